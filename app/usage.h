@@ -1,0 +1,11 @@
+#ifndef TARVEN_APP_USAGE_H
+#define TARVEN_APP_USAGE_H
+
+namespace tarven {
+
+// Writes the usage text to standard error and ends the run with status 1.
+[[noreturn]] void print_usage();
+
+}  // namespace tarven
+
+#endif

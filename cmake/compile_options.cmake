@@ -1,0 +1,22 @@
+# Strict warnings for the project's own targets. Warnings become errors with
+# -DCMAKE_COMPILE_WARNING_AS_ERROR=ON, as the presets do under CI.
+add_library(tarven_warnings INTERFACE)
+add_library(tarven::warnings ALIAS tarven_warnings)
+
+# The program throws nothing; without exceptions it needs nothing of the
+# C++ runtime library, whose loading would dominate the cost of a run.
+add_library(tarven_no_exceptions INTERFACE)
+add_library(tarven::no_exceptions ALIAS tarven_no_exceptions)
+
+if(MSVC)
+    target_compile_options(tarven_warnings INTERFACE /W4 /permissive-)
+    target_compile_options(tarven_no_exceptions INTERFACE /EHs-c-)
+else()
+    target_compile_options(tarven_warnings INTERFACE
+        -Wall -Wextra -Wpedantic
+        -Wconversion -Wsign-conversion -Wshadow
+        -Wold-style-cast -Wcast-qual -Wformat=2
+        -Wnon-virtual-dtor -Woverloaded-virtual
+        -Wnull-dereference -Wimplicit-fallthrough)
+    target_compile_options(tarven_no_exceptions INTERFACE -fno-exceptions)
+endif()

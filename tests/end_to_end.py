@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Runs the built tarven as a user would and checks, byte for byte, what it
+writes to standard output and standard error, and its exit status."""
+
+import argparse
+import os
+import pathlib
+import subprocess
+import sys
+import unittest
+
+GOLDEN = pathlib.Path(__file__).resolve().parent / "golden"
+USAGE = (GOLDEN / "usage.txt").read_bytes()
+MISSING_OPTIONS = b"You must supply the /s and /e options\n" + USAGE
+ILLEGAL_OPTION = b"Illegal command line option\n"
+
+# Filled in from the command line before the tests run.
+PROGRAM = []
+
+
+def report(key, key_text, code, code_text):
+    return (f"Sense Key {key} - \t{key_text}\n"
+            f"Error Code {code} - \t{code_text}\n").encode()
+
+
+def run(arguments, **streams):
+    streams.setdefault("stdout", subprocess.PIPE)
+    return subprocess.run(PROGRAM + arguments, stdin=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, check=False, **streams)
+
+
+class Case(unittest.TestCase):
+    def check(self, cases):
+        for arguments, stdout, stderr, status in cases:
+            with self.subTest(arguments=arguments):
+                result = run(arguments)
+                self.assertEqual(result.stdout, stdout)
+                self.assertEqual(result.stderr, stderr)
+                self.assertEqual(result.returncode, status)
+
+
+class Report(Case):
+    def test_report_layout(self):
+        # The one place the whole report is spelled out byte by byte.
+        self.check([(["/s:3", "/e:17", "/q:1"],
+                     b"Sense Key 3 - \tMedium error\n"
+                     b"Error Code 17 - \tRead Retries Exhausted\n", b"", 0)])
+
+    def test_values_and_texts(self):
+        example = report(4, "Hardware error", 2, "No Seek Complete")
+        self.check([
+            (["/s:4", "/e:2"], example, b"", 0),
+            (["/S:4", "/E:2"], example, b"", 0),
+            (["/e:2", "/s:4"], example, b"", 0),
+            (["/s:4", "/s:5"], report(5, "Illegal request", 0, "No additional information"), b"", 0),
+            (["/s:abc", "/e:2"], report(0, "No sense", 2, "No Seek Complete"), b"", 0),
+            (["/s:", "/e:2"], report(0, "No sense", 2, "No Seek Complete"), b"", 0),
+            (["/s:4xyz", "/e:2"], example, b"", 0),
+            (["/s:-1", "/e:2"], report(-1, "Unknown", 2, "No Seek Complete"), b"", 0),
+            (["/s:65540", "/e:2"], example, b"", 0),
+            (["/s:4", "/e:65535"], report(4, "Hardware error", -1, "Vendor Unique"), b"", 0),
+            (["/s:4", "/e:64", "/q:1"], report(4, "Hardware error", 64, "Vendor Unique"), b"", 0),
+            (["/s:6", "/e:41"],
+             report(6, "Unit attention", 41, " Power On, Reset, or Bus Reset Occurred"), b"", 0),
+            (["/s:3", "/e:17", "/q:11"], report(3, "Medium error", 17, "Unknown"), b"", 0),
+        ])
+
+
+class Misuse(Case):
+    def test_too_few_arguments(self):
+        self.check([
+            ([], b"", MISSING_OPTIONS, 1),
+            (["/s:4"], b"", MISSING_OPTIONS, 1),
+        ])
+
+    def test_argument_without_slash(self):
+        self.check([
+            (["s:4", "/e:2"], b"", ILLEGAL_OPTION, 1),
+            (["x", "/s4"], b"", ILLEGAL_OPTION, 1),
+            (["/s:4", "/e:2", ""], b"", ILLEGAL_OPTION, 1),
+        ])
+
+    def test_malformed_option(self):
+        self.check([
+            (["/s4", "/e:2"], b"", USAGE, 1),
+            (["/s", "/e:2"], b"", USAGE, 1),
+            (["/", "/e:2"], b"", USAGE, 1),
+            (["/x:1", "/e:2"], b"", USAGE, 1),
+            (["/s4", "x"], b"", USAGE, 1),
+            (["/s:4", "/e:2", "/v:1"], b"", USAGE, 1),
+        ])
+
+
+@unittest.skipUnless(os.name == "posix" and os.path.exists("/dev/full"),
+                     "needs /dev/full and POSIX descriptors")
+class WriteError(unittest.TestCase):
+    def test_full_device(self):
+        with open("/dev/full", "wb") as full:
+            result = run(["/s:4", "/e:2"], stdout=full)
+        self.assertEqual(result.stderr, b"tarven: write error: No space left on device\n")
+        self.assertEqual(result.returncode, 1)
+
+    def test_closed_output(self):
+        # close_fds cannot close descriptor 1, so the child closes it itself.
+        result = run(["/s:4", "/e:2"], stdout=None, preexec_fn=lambda: os.close(1))
+        self.assertEqual(result.stderr, b"tarven: write error: Bad file descriptor\n")
+        self.assertEqual(result.returncode, 1)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--program", required=True, help="the tarven executable")
+    options, rest = parser.parse_known_args()
+    PROGRAM.append(options.program)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
