@@ -11,14 +11,16 @@
 
 namespace {
 
+// A failure to write to standard error has nowhere to be reported, so
+// those writes go unchecked.
 [[noreturn]] void report_misuse(tarven::Misuse misuse)
 {
     switch (misuse) {
     case tarven::Misuse::missing_options:
-        std::fputs("You must supply the /s and /e options\n", stderr);
+        static_cast<void>(std::fputs("You must supply the /s and /e options\n", stderr));
         tarven::print_usage();
     case tarven::Misuse::illegal_option:
-        std::fputs("Illegal command line option\n", stderr);
+        static_cast<void>(std::fputs("Illegal command line option\n", stderr));
         std::exit(EXIT_FAILURE);
     case tarven::Misuse::malformed_option:
         tarven::print_usage();
@@ -43,7 +45,7 @@ int main(int argc, char* argv[])
     // A report that did not reach its reader is a failure, not a success.
     if (!tarven::write_report(stdout, *std::get_if<tarven::Request>(&command_line)) ||
         std::fclose(stdout) != 0) {
-        std::fprintf(stderr, "tarven: write error: %s\n", std::strerror(errno));
+        static_cast<void>(std::fprintf(stderr, "tarven: write error: %s\n", std::strerror(errno)));
         return EXIT_FAILURE;
     }
     return EXIT_SUCCESS;

@@ -8,12 +8,11 @@ namespace tarven {
 
 bool write_report(std::FILE* out, const Request& request)
 {
-    std::fprintf(out, "Sense Key %d - \t%s\n", request.sense_key, sense_key_text(request.sense_key));
-    std::fprintf(out, "Error Code %d - \t%s\n", request.error_code,
-                 error_code_text(request.error_code, request.qualifier));
-    // The stream remembers a failed write, so checking once at the end
-    // catches a failure in either line as well as in the flush.
-    return std::fflush(out) == 0 && std::ferror(out) == 0;
+    const char* const key_text = sense_key_text(request.sense_key);
+    const char* const code_text = error_code_text(request.error_code, request.qualifier);
+    return std::fprintf(out, "Sense Key %d - \t%s\n", request.sense_key, key_text) >= 0 &&
+           std::fprintf(out, "Error Code %d - \t%s\n", request.error_code, code_text) >= 0 &&
+           std::fflush(out) == 0;
 }
 
 }  // namespace tarven

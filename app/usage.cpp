@@ -31,7 +31,8 @@ constexpr const char usage_text[] =
 
 void print_usage()
 {
-    std::fputs(usage_text, stderr);
+    // A failure to write to standard error has nowhere to be reported.
+    static_cast<void>(std::fputs(usage_text, stderr));
     std::exit(EXIT_FAILURE);
 }
 

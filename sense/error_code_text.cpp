@@ -236,12 +236,20 @@ static_assert(all_texts_present(), "no row has an empty text");
 
 // Orders rows against a wanted code in both directions, for std::equal_range.
 struct ByCode {
-    constexpr bool operator()(const ErrorCodeRow& row, std::uint16_t code) const { return row.code < code; }
-    constexpr bool operator()(std::uint16_t code, const ErrorCodeRow& row) const { return code < row.code; }
+    constexpr bool operator()(const ErrorCodeRow& row, std::uint16_t code) const
+    {
+        return row.code < code;
+    }
+    constexpr bool operator()(std::uint16_t code, const ErrorCodeRow& row) const
+    {
+        return code < row.code;
+    }
 };
 
 }  // namespace
 
+// The pair comes in the order of the report, code then qualifier.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 const char* error_code_text(std::int16_t code, std::int16_t qualifier)
 {
     // Compared unsigned and unnarrowed, so that neither a negative value
@@ -254,8 +262,9 @@ const char* error_code_text(std::int16_t code, std::int16_t qualifier)
     if (first == last) {
         return "Vendor Unique";
     }
-    const auto* const row = std::find_if(
-        first, last, [=](const ErrorCodeRow& candidate) { return candidate.qualifier == wanted_qualifier; });
+    const auto* const row = std::find_if(first, last, [=](const ErrorCodeRow& candidate) {
+        return candidate.qualifier == wanted_qualifier;
+    });
     return row != last ? row->text : "Unknown";
 }
 

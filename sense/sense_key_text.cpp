@@ -1,5 +1,6 @@
 #include "sense/sense_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -30,12 +31,8 @@ static_assert(sense_key_names.size() == 16, "a sense key is four bits");
 
 constexpr bool all_named()
 {
-    for (const char* name : sense_key_names) {
-        if (name == nullptr || name[0] == '\0') {
-            return false;
-        }
-    }
-    return true;
+    return std::all_of(sense_key_names.begin(), sense_key_names.end(),
+                       [](const char* name) { return name != nullptr && name[0] != '\0'; });
 }
 static_assert(all_named(), "every sense key has a name");
 

@@ -91,6 +91,44 @@ class Misuse(Case):
         ])
 
 
+# Linux passes no single argument longer than 128 KiB with its terminator.
+LONGEST_ARGUMENT = 128 * 1024 - 1
+
+
+class BadInput(Case):
+    def test_long_argument(self):
+        self.check([
+            (["/s:" + "9" * (LONGEST_ARGUMENT - 3), "/e:2"],
+             report(-1, "Unknown", 2, "No Seek Complete"), b"", 0),
+            (["/s:4" + "x" * (LONGEST_ARGUMENT - 4), "/e:2"],
+             report(4, "Hardware error", 2, "No Seek Complete"), b"", 0),
+            (["/x" + ":" * (LONGEST_ARGUMENT - 2), "/e:2"], b"", USAGE, 1),
+        ])
+
+    def test_many_arguments(self):
+        self.check([
+            (["/s:1"] * 999 + ["/e:2"], report(1, "Recovered error", 2, "No Seek Complete"), b"", 0),
+            (["/s:1"] * 999 + ["x"], b"", ILLEGAL_OPTION, 1),
+        ])
+
+    def test_empty_arguments(self):
+        self.check([
+            ([""], b"", MISSING_OPTIONS, 1),
+            (["", ""], b"", ILLEGAL_OPTION, 1),
+            (["/s:4", "", "/e:2"], b"", ILLEGAL_OPTION, 1),
+        ])
+
+    @unittest.skipUnless(os.name == "posix", "arguments are bytes only on POSIX")
+    def test_bytes_outside_ascii(self):
+        self.check([
+            ([b"/\xe9:1", b"/e:2"], b"", USAGE, 1),
+            (["/\u00e9:1", "/e:2"], b"", USAGE, 1),
+            ([b"/s:4\xe9", b"/e:2"], report(4, "Hardware error", 2, "No Seek Complete"), b"", 0),
+            ([b"/s:\xe94", b"/e:2"], report(0, "No sense", 2, "No Seek Complete"), b"", 0),
+            ([b"\xe9/s:4", b"/e:2"], b"", ILLEGAL_OPTION, 1),
+        ])
+
+
 @unittest.skipUnless(os.name == "posix" and os.path.exists("/dev/full"),
                      "needs /dev/full and POSIX descriptors")
 class WriteError(unittest.TestCase):
