@@ -14,8 +14,10 @@ USAGE = (GOLDEN / "usage.txt").read_bytes()
 MISSING_OPTIONS = b"You must supply the /s and /e options\n" + USAGE
 ILLEGAL_OPTION = b"Illegal command line option\n"
 
-# Filled in from the command line before the tests run.
+# Filled in from the command line before the tests run: the command that
+# starts tarven, and whether it is a Windows program.
 PROGRAM = []
+WINDOWS = False
 
 
 def report(key, key_text, code, code_text):
@@ -25,8 +27,13 @@ def report(key, key_text, code, code_text):
 
 def run(arguments, **streams):
     streams.setdefault("stdout", subprocess.PIPE)
-    return subprocess.run(PROGRAM + arguments, stdin=subprocess.DEVNULL,
-                          stderr=subprocess.PIPE, check=False, **streams)
+    result = subprocess.run(PROGRAM + arguments, stdin=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, check=False, **streams)
+    if WINDOWS:
+        # A Windows console program ends its lines with CR LF.
+        result.stdout = result.stdout.replace(b"\r\n", b"\n")
+        result.stderr = result.stderr.replace(b"\r\n", b"\n")
+    return result
 
 
 class Case(unittest.TestCase):
@@ -91,18 +98,17 @@ class Misuse(Case):
         ])
 
 
-# Linux passes no single argument longer than 128 KiB with its terminator.
-LONGEST_ARGUMENT = 128 * 1024 - 1
-
-
 class BadInput(Case):
     def test_long_argument(self):
+        # Linux passes no single argument longer than 128 KiB with its
+        # terminator; Windows no command line longer than 32 Ki characters.
+        longest = 32000 if WINDOWS else 128 * 1024 - 1
         self.check([
-            (["/s:" + "9" * (LONGEST_ARGUMENT - 3), "/e:2"],
+            (["/s:" + "9" * (longest - 3), "/e:2"],
              report(-1, "Unknown", 2, "No Seek Complete"), b"", 0),
-            (["/s:4" + "x" * (LONGEST_ARGUMENT - 4), "/e:2"],
+            (["/s:4" + "x" * (longest - 4), "/e:2"],
              report(4, "Hardware error", 2, "No Seek Complete"), b"", 0),
-            (["/x" + ":" * (LONGEST_ARGUMENT - 2), "/e:2"], b"", USAGE, 1),
+            (["/x" + ":" * (longest - 2), "/e:2"], b"", USAGE, 1),
         ])
 
     def test_many_arguments(self):
@@ -118,8 +124,9 @@ class BadInput(Case):
             (["/s:4", "", "/e:2"], b"", ILLEGAL_OPTION, 1),
         ])
 
-    @unittest.skipUnless(os.name == "posix", "arguments are bytes only on POSIX")
     def test_bytes_outside_ascii(self):
+        if WINDOWS:
+            self.skipTest("Windows re-encodes arguments that are not text")
         self.check([
             ([b"/\xe9:1", b"/e:2"], b"", USAGE, 1),
             (["/\u00e9:1", "/e:2"], b"", USAGE, 1),
@@ -129,9 +136,11 @@ class BadInput(Case):
         ])
 
 
-@unittest.skipUnless(os.name == "posix" and os.path.exists("/dev/full"),
-                     "needs /dev/full and POSIX descriptors")
 class WriteError(unittest.TestCase):
+    def setUp(self):
+        if WINDOWS or not os.path.exists("/dev/full"):
+            self.skipTest("needs /dev/full and POSIX descriptors")
+
     def test_full_device(self):
         with open("/dev/full", "wb") as full:
             result = run(["/s:4", "/e:2"], stdout=full)
@@ -146,11 +155,19 @@ class WriteError(unittest.TestCase):
 
 
 def main():
+    global WINDOWS
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--program", required=True, help="the tarven executable")
-    options, rest = parser.parse_known_args()
-    PROGRAM.append(options.program)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    parser.add_argument("--windows", action="store_true",
+                        help="the program is a Windows console program")
+    parser.add_argument("command", nargs="+",
+                        help="the tarven executable, after an emulator and its options if any")
+    options = parser.parse_args()
+    PROGRAM.extend(options.command)
+    WINDOWS = options.windows
+    # An emulator may note its own set-up on its first run; keep that out
+    # of the tests' output.
+    run([])
+    unittest.main(argv=sys.argv[:1], verbosity=2)
 
 
 if __name__ == "__main__":
