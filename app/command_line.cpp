@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>

@@ -3,6 +3,7 @@
 #include "app/usage.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -36,17 +36,22 @@ def run(arguments, **streams):
     return result
 
 
-class Case(unittest.TestCase):
+def describe(arguments):
+    text = repr(arguments)
+    return text if len(text) <= 200 else f"{text[:200]}... ({len(arguments)} arguments)"
+
+
+class ProgramTest(unittest.TestCase):
     def check(self, cases):
         for arguments, stdout, stderr, status in cases:
-            with self.subTest(arguments=arguments):
+            with self.subTest(arguments=describe(arguments)):
                 result = run(arguments)
                 self.assertEqual(result.stdout, stdout)
                 self.assertEqual(result.stderr, stderr)
                 self.assertEqual(result.returncode, status)
 
 
-class Report(Case):
+class Report(ProgramTest):
     def test_report_layout(self):
         # The one place the whole report is spelled out byte by byte.
         self.check([(["/s:3", "/e:17", "/q:1"],
@@ -73,7 +78,7 @@ class Report(Case):
         ])
 
 
-class Misuse(Case):
+class Misuse(ProgramTest):
     def test_too_few_arguments(self):
         self.check([
             ([], b"", MISSING_OPTIONS, 1),
@@ -98,7 +103,7 @@ class Misuse(Case):
         ])
 
 
-class BadInput(Case):
+class BadInput(ProgramTest):
     def test_long_argument(self):
         # Linux passes no single argument longer than 128 KiB with its
         # terminator; Windows no command line longer than 32 Ki characters.
