@@ -1,12 +1,11 @@
 # Packages of what install() puts in place: `cpack -G DEB` or `cpack -G TGZ`
 # in the build tree.
-set(TARVEN_PACKAGE_CONTACT "tarven developers <developers@tarven.invalid>"
+set(CPACK_PACKAGE_CONTACT "tarven developers <developers@tarven.invalid>"
     CACHE STRING "Maintainer named in the packages")
 
 set(CPACK_PACKAGE_NAME tarven)
 set(CPACK_PACKAGE_VENDOR "tarven developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_CONTACT "${TARVEN_PACKAGE_CONTACT}")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
