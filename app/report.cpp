@@ -2,17 +2,66 @@
 
 #include "sense/sense_text.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 namespace tarven {
+namespace {
 
-bool write_report(std::FILE* out, const Request& request)
+constexpr std::string_view sense_key_label = "Sense Key ";
+constexpr std::string_view error_code_label = "Error Code ";
+constexpr std::string_view separator = " - \t";
+constexpr std::size_t longest_value = sizeof "-32768" - 1;
+
+// One report line, built in place: no allocation, and no printf, so every
+// platform formats it the same way.
+class ReportLine {
+  public:
+    ReportLine(std::string_view label, std::int16_t value, std::string_view text)
+    {
+        append(label);
+        end_ = std::to_chars(end_, buffer_.end(), value).ptr;
+        append(separator);
+        append(text);
+        append("\n");
+    }
+
+    std::string_view bytes() const
+    {
+        return {buffer_.data(), static_cast<std::size_t>(end_ - buffer_.data())};
+    }
+
+  private:
+    void append(std::string_view piece)
+    {
+        // Room is ensured by the buffer's size, which the texts' bound sets.
+        end_ = std::copy(piece.begin(), piece.end(), end_);
+    }
+
+    std::array<char,
+               error_code_label.size() + longest_value + separator.size() + longest_text_length + 1>
+        buffer_{};
+    char* end_ = buffer_.data();
+};
+
+static_assert(sense_key_label.size() <= error_code_label.size(), "the longer label sizes lines");
+
+}  // namespace
+
+const char* write_report(Console& console, const Request& request)
 {
-    const char* const key_text = sense_key_text(request.sense_key);
-    const char* const code_text = error_code_text(request.error_code, request.qualifier);
-    return std::fprintf(out, "Sense Key %d - \t%s\n", request.sense_key, key_text) >= 0 &&
-           std::fprintf(out, "Error Code %d - \t%s\n", request.error_code, code_text) >= 0 &&
-           std::fflush(out) == 0;
+    const ReportLine key_line(sense_key_label, request.sense_key,
+                              sense_key_text(request.sense_key));
+    if (const char* reason = console.write(Stream::output, key_line.bytes())) {
+        return reason;
+    }
+    const ReportLine code_line(error_code_label, request.error_code,
+                               error_code_text(request.error_code, request.qualifier));
+    return console.write(Stream::output, code_line.bytes());
 }
 
 }  // namespace tarven

@@ -2,14 +2,13 @@
 #define TARVEN_APP_REPORT_H
 
 #include "app/command_line.h"
-
-#include <cstdio>
+#include "app/console.h"
 
 namespace tarven {
 
-// Writes the two report lines and flushes them. Returns false, with errno
-// set, when they could not all be written.
-bool write_report(std::FILE* out, const Request& request);
+// Writes the two report lines to the console's output. Returns nullptr
+// when both went out whole, else the console's reason.
+const char* write_report(Console& console, const Request& request);
 
 }  // namespace tarven
 

@@ -1,12 +1,13 @@
 #include "app/usage.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "app/program.h"
+
+#include <string_view>
 
 namespace tarven {
 namespace {
 
-constexpr const char usage_text[] =
+constexpr std::string_view usage_text =
     "You must use the format /o:n\n"
     "Where [o] = either /s, /e, or /q\n"
     "The /q command line flag is optional\n"
@@ -29,11 +30,11 @@ constexpr const char usage_text[] =
 
 }  // namespace
 
-void print_usage()
+void print_usage(Console& console)
 {
     // A failure to write to standard error has nowhere to be reported.
-    static_cast<void>(std::fputs(usage_text, stderr));
-    std::exit(EXIT_FAILURE);
+    static_cast<void>(console.write(Stream::error, usage_text));
+    exit_process(status_failure);
 }
 
 }  // namespace tarven

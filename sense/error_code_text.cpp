@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 namespace tarven {
@@ -225,14 +226,15 @@ constexpr std::size_t count_codes()
 constexpr bool all_texts_present()
 {
     return std::all_of(error_code_rows.begin(), error_code_rows.end(), [](const ErrorCodeRow& row) {
-        return row.text != nullptr && row.text[0] != '\0';
+        return row.text != nullptr && row.text[0] != '\0' &&
+               std::string_view(row.text).size() <= longest_text_length;
     });
 }
 
 static_assert(rows_ascend_without_repeats(), "rows are in code order, each once");
 static_assert(error_code_rows.size() == 182, "182 texts");
 static_assert(count_codes() == 83, "83 codes list their qualifiers");
-static_assert(all_texts_present(), "no row has an empty text");
+static_assert(all_texts_present(), "no row has an empty text, none one longer than promised");
 
 // Orders rows against a wanted code in both directions, for std::equal_range.
 struct ByCode {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace tarven {
 namespace {
@@ -31,10 +32,12 @@ static_assert(sense_key_names.size() == 16, "a sense key is four bits");
 
 constexpr bool all_named()
 {
-    return std::all_of(sense_key_names.begin(), sense_key_names.end(),
-                       [](const char* name) { return name != nullptr && name[0] != '\0'; });
+    return std::all_of(sense_key_names.begin(), sense_key_names.end(), [](const char* name) {
+        return name != nullptr && name[0] != '\0' &&
+               std::string_view(name).size() <= longest_text_length;
+    });
 }
-static_assert(all_named(), "every sense key has a name");
+static_assert(all_named(), "every sense key has a name, none longer than promised");
 
 }  // namespace
 

@@ -3,9 +3,13 @@
 #ifndef TARVEN_SENSE_SENSE_TEXT_H
 #define TARVEN_SENSE_SENSE_TEXT_H
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tarven {
+
+// No text of either table is longer, so a caller can size a line buffer.
+inline constexpr std::size_t longest_text_length = 47;
 
 // Both lookups take the values as the user typed them, so any 16-bit value
 // is valid input; each returns a non-empty text with static lifetime.
