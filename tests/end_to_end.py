@@ -1,23 +1,132 @@
 #!/usr/bin/env python3
 """Runs the built tarven as a user would and checks, byte for byte, what it
-writes to standard output and standard error, and its exit status."""
+writes to standard output and standard error, and its exit status: as a
+Linux program, as a Windows program under wine, or as a DOS program in
+DOSBox."""
 
 import argparse
 import os
 import pathlib
+import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
+from typing import NamedTuple
 
 GOLDEN = pathlib.Path(__file__).resolve().parent / "golden"
 USAGE = (GOLDEN / "usage.txt").read_bytes()
 MISSING_OPTIONS = b"You must supply the /s and /e options\n" + USAGE
 ILLEGAL_OPTION = b"Illegal command line option\n"
 
-# Filled in from the command line before the tests run: the command that
-# starts tarven, and whether it is a Windows program.
-PROGRAM = []
-WINDOWS = False
+
+class Result(NamedTuple):
+    stdout: bytes
+    stderr: bytes
+    status: int
+
+
+class Hosted:
+    """Starts the program once for each case, as a shell would."""
+
+    def __init__(self, command, windows):
+        self.command = command
+        self.windows = windows
+        # A Windows console program ends its lines with CR LF.
+        self.line_end = b"\r\n" if windows else b"\n"
+        # Linux passes no single argument longer than 128 KiB with its
+        # terminator; Windows no command line longer than 32 Ki characters.
+        self.longest_argument = 32000 if windows else 128 * 1024 - 1
+
+    def cannot_carry(self, arguments):
+        if self.windows and any(isinstance(a, bytes) or not a.isascii() for a in arguments):
+            return "Windows re-encodes arguments that are not ASCII text"
+        return None
+
+    def run_all(self, argument_lists, output=None):
+        if output == "full" and (self.windows or not os.path.exists("/dev/full")):
+            raise unittest.SkipTest("needs /dev/full")
+        if output == "closed" and self.windows:
+            raise unittest.SkipTest("needs POSIX descriptors")
+        return [self.run(arguments, output) for arguments in argument_lists]
+
+    def run(self, arguments, output):
+        streams = {"stdout": subprocess.PIPE}
+        if output == "full":
+            streams["stdout"] = open("/dev/full", "wb")  # pylint: disable=consider-using-with
+        elif output == "closed":
+            # close_fds cannot close descriptor 1, so the child closes it itself.
+            streams = {"stdout": None, "preexec_fn": lambda: os.close(1)}
+        try:
+            result = subprocess.run(self.command + arguments, stdin=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE, check=False, **streams)
+        finally:
+            if output == "full":
+                streams["stdout"].close()
+        return Result(result.stdout or b"", result.stderr, result.returncode)
+
+
+class Dos:
+    """Runs every case of a batch in one DOSBox session, through the runner,
+    which gives each case its own files for standard output and standard
+    error, as DOSBox's shell can redirect only standard output."""
+
+    line_end = b"\r\n"
+    # What a 126-character command tail leaves beside " /e:2".
+    longest_argument = 126 - len(" /e:2")
+    TYPABLE = re.compile(r"[ -~]*")
+
+    def __init__(self, program, runner, dosbox):
+        self.program = pathlib.Path(program)
+        self.runner = pathlib.Path(runner)
+        self.dosbox = dosbox
+
+    @staticmethod
+    def command_tail(arguments):
+        return " ".join(f'"{a}"' if a == "" or " " in a else a for a in arguments)
+
+    def cannot_carry(self, arguments):
+        if any(isinstance(a, bytes) or not self.TYPABLE.fullmatch(a) for a in arguments):
+            return "a DOS command line is typed in printable ASCII"
+        if any(c in a for a in arguments for c in '<>|%"'):
+            return "COMMAND.COM takes < > | and % for itself, and \" groups blanks"
+        if len(self.command_tail(arguments)) > 126:
+            return "a DOS command tail holds at most 126 characters"
+        return None
+
+    def run_all(self, argument_lists, output=None):
+        return self.run_tails([self.command_tail(a) for a in argument_lists], output)
+
+    def run_tails(self, tails, output=None):
+        if output == "full":
+            raise unittest.SkipTest("DOSBox shows a program no full disk")
+        mode = "c" if output == "closed" else "-"
+        with tempfile.TemporaryDirectory() as directory:
+            folder = pathlib.Path(directory)
+            shutil.copy(self.program, folder / "TARVEN.COM")
+            shutil.copy(self.runner, folder / "RUNNER.COM")
+            (folder / "CASES.TXT").write_bytes(
+                "".join(f"{mode}{tail}\n" for tail in tails).encode("ascii"))
+            environment = dict(os.environ, HOME=directory, SDL_VIDEODRIVER="dummy",
+                               SDL_AUDIODRIVER="dummy")
+            session = subprocess.run(
+                [self.dosbox, "-c", f"mount c {folder}", "-c", "c:",
+                 "-c", "RUNNER TARVEN.COM CASES.TXT", "-c", "exit"],
+                stdin=subprocess.DEVNULL, capture_output=True, env=environment,
+                timeout=120, check=False)
+            status_file = folder / "STATUS.TXT"
+            statuses = status_file.read_text().splitlines() if status_file.exists() else []
+            if len(statuses) != len(tails) or not all(re.fullmatch(r"0 \d+", s) for s in statuses):
+                raise AssertionError(f"the DOS runner did not finish: {statuses!r}\n"
+                                     f"DOSBox said: {session.stdout[-2000:]!r}")
+            return [Result((folder / f"{n}.OUT").read_bytes(), (folder / f"{n}.ERR").read_bytes(),
+                           int(status.split()[1]))
+                    for n, status in enumerate(statuses, start=1)]
+
+
+# Chosen from the command line before the tests run.
+PLATFORM = None
 
 
 def report(key, key_text, code, code_text):
@@ -25,15 +134,7 @@ def report(key, key_text, code, code_text):
             f"Error Code {code} - \t{code_text}\n").encode()
 
 
-def run(arguments, **streams):
-    streams.setdefault("stdout", subprocess.PIPE)
-    result = subprocess.run(PROGRAM + arguments, stdin=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE, check=False, **streams)
-    if WINDOWS:
-        # A Windows console program ends its lines with CR LF.
-        result.stdout = result.stdout.replace(b"\r\n", b"\n")
-        result.stderr = result.stderr.replace(b"\r\n", b"\n")
-    return result
+EXAMPLE = report(4, "Hardware error", 2, "No Seek Complete")
 
 
 def describe(arguments):
@@ -42,13 +143,32 @@ def describe(arguments):
 
 
 class ProgramTest(unittest.TestCase):
-    def check(self, cases):
-        for arguments, stdout, stderr, status in cases:
+    def check(self, cases, output=None):
+        """Runs the cases that the platform can carry, all at once, and
+        compares each with what it should give."""
+        runnable = []
+        for case in cases:
+            reason = PLATFORM.cannot_carry(case[0])
+            if reason:
+                with self.subTest(arguments=describe(case[0])):
+                    self.skipTest(reason)
+            else:
+                runnable.append(case)
+        results = PLATFORM.run_all([case[0] for case in runnable], output) if runnable else []
+        for (arguments, stdout, stderr, status), result in zip(runnable, results):
             with self.subTest(arguments=describe(arguments)):
-                result = run(arguments)
-                self.assertEqual(result.stdout, stdout)
-                self.assertEqual(result.stderr, stderr)
-                self.assertEqual(result.returncode, status)
+                self.assertEqual(self.text(result.stdout), stdout)
+                self.assertEqual(self.text(result.stderr), stderr)
+                self.assertEqual(result.status, status)
+
+    def text(self, written):
+        """The bytes with the platform's line ends made "\\n", once every
+        line has been seen to end in them."""
+        if PLATFORM.line_end == b"\n":
+            return written
+        self.assertFalse(b"\n" in written.replace(PLATFORM.line_end, b""),
+                         f"a line does not end in {PLATFORM.line_end!r}: {written!r}")
+        return written.replace(PLATFORM.line_end, b"\n")
 
 
 class Report(ProgramTest):
@@ -59,18 +179,20 @@ class Report(ProgramTest):
                      b"Error Code 17 - \tRead Retries Exhausted\n", b"", 0)])
 
     def test_values_and_texts(self):
-        example = report(4, "Hardware error", 2, "No Seek Complete")
         self.check([
-            (["/s:4", "/e:2"], example, b"", 0),
-            (["/S:4", "/E:2"], example, b"", 0),
-            (["/e:2", "/s:4"], example, b"", 0),
+            (["/s:4", "/e:2"], EXAMPLE, b"", 0),
+            (["/S:4", "/E:2"], EXAMPLE, b"", 0),
+            (["/e:2", "/s:4"], EXAMPLE, b"", 0),
             (["/s:4", "/s:5"], report(5, "Illegal request", 0, "No additional information"), b"", 0),
             (["/s:abc", "/e:2"], report(0, "No sense", 2, "No Seek Complete"), b"", 0),
             (["/s:", "/e:2"], report(0, "No sense", 2, "No Seek Complete"), b"", 0),
-            (["/s:4xyz", "/e:2"], example, b"", 0),
+            (["/s:4xyz", "/e:2"], EXAMPLE, b"", 0),
+            (["/s: 4", "/e:2"], EXAMPLE, b"", 0),
             (["/s:-1", "/e:2"], report(-1, "Unknown", 2, "No Seek Complete"), b"", 0),
-            (["/s:65540", "/e:2"], example, b"", 0),
+            (["/s:65540", "/e:2"], EXAMPLE, b"", 0),
             (["/s:4", "/e:65535"], report(4, "Hardware error", -1, "Vendor Unique"), b"", 0),
+            (["/s:-32768", "/e:32767"],
+             report(-32768, "Unknown", 32767, "Vendor Unique"), b"", 0),
             (["/s:4", "/e:64", "/q:1"], report(4, "Hardware error", 64, "Vendor Unique"), b"", 0),
             (["/s:6", "/e:41"],
              report(6, "Unit attention", 41, " Power On, Reset, or Bus Reset Occurred"), b"", 0),
@@ -105,14 +227,11 @@ class Misuse(ProgramTest):
 
 class BadInput(ProgramTest):
     def test_long_argument(self):
-        # Linux passes no single argument longer than 128 KiB with its
-        # terminator; Windows no command line longer than 32 Ki characters.
-        longest = 32000 if WINDOWS else 128 * 1024 - 1
+        longest = PLATFORM.longest_argument
         self.check([
             (["/s:" + "9" * (longest - 3), "/e:2"],
              report(-1, "Unknown", 2, "No Seek Complete"), b"", 0),
-            (["/s:4" + "x" * (longest - 4), "/e:2"],
-             report(4, "Hardware error", 2, "No Seek Complete"), b"", 0),
+            (["/s:4" + "x" * (longest - 4), "/e:2"], EXAMPLE, b"", 0),
             (["/x" + ":" * (longest - 2), "/e:2"], b"", USAGE, 1),
         ])
 
@@ -130,48 +249,73 @@ class BadInput(ProgramTest):
         ])
 
     def test_bytes_outside_ascii(self):
-        if WINDOWS:
-            self.skipTest("Windows re-encodes arguments that are not text")
         self.check([
             ([b"/\xe9:1", b"/e:2"], b"", USAGE, 1),
             (["/\u00e9:1", "/e:2"], b"", USAGE, 1),
-            ([b"/s:4\xe9", b"/e:2"], report(4, "Hardware error", 2, "No Seek Complete"), b"", 0),
+            ([b"/s:4\xe9", b"/e:2"], EXAMPLE, b"", 0),
             ([b"/s:\xe94", b"/e:2"], report(0, "No sense", 2, "No Seek Complete"), b"", 0),
             ([b"\xe9/s:4", b"/e:2"], b"", ILLEGAL_OPTION, 1),
         ])
 
 
-class WriteError(unittest.TestCase):
-    def setUp(self):
-        if WINDOWS or not os.path.exists("/dev/full"):
-            self.skipTest("needs /dev/full and POSIX descriptors")
-
+class WriteError(ProgramTest):
     def test_full_device(self):
-        with open("/dev/full", "wb") as full:
-            result = run(["/s:4", "/e:2"], stdout=full)
-        self.assertEqual(result.stderr, b"tarven: write error: No space left on device\n")
-        self.assertEqual(result.returncode, 1)
+        self.check([(["/s:4", "/e:2"], b"", b"tarven: write error: No space left on device\n", 1)],
+                   output="full")
 
     def test_closed_output(self):
-        # close_fds cannot close descriptor 1, so the child closes it itself.
-        result = run(["/s:4", "/e:2"], stdout=None, preexec_fn=lambda: os.close(1))
-        self.assertEqual(result.stderr, b"tarven: write error: Bad file descriptor\n")
-        self.assertEqual(result.returncode, 1)
+        reason = b"Invalid handle" if isinstance(PLATFORM, Dos) else b"Bad file descriptor"
+        self.check([(["/s:4", "/e:2"], b"", b"tarven: write error: " + reason + b"\n", 1)],
+                   output="closed")
+
+
+class DosCommandTail(ProgramTest):
+    """How the DOS build splits the command tail into arguments."""
+
+    def setUp(self):
+        if not isinstance(PLATFORM, Dos):
+            self.skipTest("only DOS hands a program its command line as one text")
+
+    def test_splitting(self):
+        key_4_code_41 = report(4, "Hardware error", 41, " Power On, Reset, or Bus Reset Occurred")
+        cases = [
+            # As COMMAND.COM passes "tarven/s:4 /e:2", typed without a blank.
+            ("/s:4 /e:2", EXAMPLE, b"", 0),
+            ("   /s:4  \t /e:2   ", EXAMPLE, b"", 0),
+            ('"/s: 4" /e:41', key_4_code_41, b"", 0),
+            ('/s:"4" "/e:"41', key_4_code_41, b"", 0),
+            ('"/s:4 /e:2"', b"", MISSING_OPTIONS, 1),
+            ('/s:4 "" /e:2', b"", ILLEGAL_OPTION, 1),
+            ('/s:4 /e:2 "', b"", ILLEGAL_OPTION, 1),
+            ("", b"", MISSING_OPTIONS, 1),
+            ("/s:4 /e:" + "0" * 117 + "2", EXAMPLE, b"", 0),
+        ]
+        results = PLATFORM.run_tails([tail for tail, *_ in cases])
+        for (tail, stdout, stderr, status), result in zip(cases, results):
+            with self.subTest(tail=tail):
+                self.assertEqual(self.text(result.stdout), stdout)
+                self.assertEqual(self.text(result.stderr), stderr)
+                self.assertEqual(result.status, status)
 
 
 def main():
-    global WINDOWS
+    global PLATFORM
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--windows", action="store_true",
                         help="the program is a Windows console program")
+    parser.add_argument("--dos", metavar="RUNNER",
+                        help="the program is a DOS program; start it through this runner")
+    parser.add_argument("--dosbox", default="dosbox", help="the DOSBox to run DOS programs in")
     parser.add_argument("command", nargs="+",
                         help="the tarven executable, after an emulator and its options if any")
     options = parser.parse_args()
-    PROGRAM.extend(options.command)
-    WINDOWS = options.windows
-    # An emulator may note its own set-up on its first run; keep that out
-    # of the tests' output.
-    run([])
+    if options.dos:
+        PLATFORM = Dos(options.command[-1], options.dos, options.dosbox)
+    else:
+        PLATFORM = Hosted(options.command, options.windows)
+        # An emulator may note its own set-up on its first run; keep that
+        # out of the tests' output.
+        PLATFORM.run([], None)
     unittest.main(argv=sys.argv[:1], verbosity=2)
 
 

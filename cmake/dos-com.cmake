@@ -1,0 +1,16 @@
+# Builds DOS .COM programs with the host's g++: -m16 makes 32-bit code that
+# runs in real mode on a 386 or later, and GNU ld links it with the port's
+# own linker script into a flat image. The port supplies the little runtime
+# it needs, so nothing of a C library is linked.
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR i386)
+set(TARVEN_PORT dos)
+
+set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_CXX_FLAGS_INIT
+    "-m16 -march=i386 -ffreestanding -fno-pie -fno-stack-protector -fno-threadsafe-statics \
+-fno-asynchronous-unwind-tables -fno-unwind-tables -mpreferred-stack-boundary=2")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -no-pie -Wl,-m,elf_i386 -Wl,--build-id=none")
+
+# A test program could not be linked without the port's runtime.
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)

@@ -1,0 +1,219 @@
+// Runs a program once for each line of a case file, each time with its
+// standard output and standard error in files of their own, and records
+// how it ended. DOS's shell can redirect only standard output, so the
+// tests start the program through this instead.
+//
+// Usage: RUNNER PROGRAM CASES. Each line of CASES is a mode character and
+// the command tail to pass: '-' runs the program as it is, 'c' with its
+// standard output closed. Case N leaves N.OUT and N.ERR, and line N of
+// STATUS.TXT reads "TYPE CODE": how it ended (0 for normally) and its
+// return code. A line "runner: ..." there says what went wrong instead.
+#include "dos/int21.h"
+#include "dos/start.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace {
+
+using dos::int21;
+using dos::Int21Result;
+using dos::offset_of;
+
+constexpr std::uint16_t standard_output = 1;
+constexpr std::uint16_t standard_error = 2;
+
+std::uint16_t status_file = 0;
+
+void record(std::string_view text)
+{
+    static_cast<void>(
+        dos::write_handle(status_file, text.data(), static_cast<std::uint16_t>(text.size())));
+}
+
+// Formats a number into a buffer of the caller's, ended by a NUL.
+std::string_view decimal(std::array<char, 8>& buffer, unsigned number, std::string_view suffix = {})
+{
+    char* end = std::to_chars(buffer.data(), buffer.data() + 5, number).ptr;
+    end = std::copy(suffix.begin(), suffix.end(), end);
+    *end = '\0';
+    return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
+}
+
+[[noreturn]] void give_up(std::string_view what, std::uint16_t error)
+{
+    std::array<char, 8> number{};
+    record("runner: ");
+    record(what);
+    record(" failed, DOS error ");
+    record(decimal(number, error, "\n"));
+    dos::terminate(1);
+}
+
+std::uint16_t checked(std::string_view what, Int21Result result)
+{
+    if (result.failed) {
+        give_up(what, result.ax);
+    }
+    return result.ax;
+}
+
+std::uint16_t create_file(const char* name)
+{
+    return checked("create", int21(0x3C00, 0, 0, offset_of(name)));
+}
+
+void close_handle(std::uint16_t handle)
+{
+    checked("close", int21(0x3E00, handle));
+}
+
+// Points `target` at the file that `handle` has open, closing it there first.
+void force_duplicate(std::uint16_t handle, std::uint16_t target)
+{
+    checked("force duplicate", int21(0x4600, handle, target));
+}
+
+std::uint16_t duplicate(std::uint16_t handle)
+{
+    return checked("duplicate", int21(0x4500, handle));
+}
+
+std::uint16_t current_segment()
+{
+    std::uint16_t segment = 0;
+    asm("movw %%ds, %0" : "=r"(segment));
+    return segment;
+}
+
+struct ExecParameters {
+    std::uint16_t environment;  // 0: a copy of the runner's
+    std::uint16_t tail_offset;
+    std::uint16_t tail_segment;
+    std::uint16_t fcb1_offset;
+    std::uint16_t fcb1_segment;
+    std::uint16_t fcb2_offset;
+    std::uint16_t fcb2_segment;
+};
+
+// The stack pointer across EXEC, which DOS 2 did not keep, where CS finds it.
+extern "C" std::uint32_t runner_saved_esp;
+std::uint32_t runner_saved_esp = 0;
+
+// Function 4B00h: load and run a program, and wait for it to end.
+void execute(const char* program, const ExecParameters& parameters)
+{
+    std::uint16_t ax = 0x4B00;
+    std::uint16_t bx = offset_of(&parameters);
+    std::uint16_t dx = offset_of(program);
+    bool failed = false;
+    asm volatile("pushl %%ebp\n\t"
+                 "movl %%esp, %%cs:runner_saved_esp\n\t"
+                 "int $0x21\n\t"
+                 "movw %%cs, %%bp\n\t"
+                 "movw %%bp, %%ss\n\t"
+                 "movl %%cs:runner_saved_esp, %%esp\n\t"
+                 "movw %%bp, %%ds\n\t"
+                 "movw %%bp, %%es\n\t"
+                 "popl %%ebp"
+                 : "+a"(ax), "=@ccc"(failed), "+b"(bx), "+d"(dx)
+                 :
+                 : "ecx", "esi", "edi", "memory");
+    if (failed) {
+        give_up("exec", ax);
+    }
+}
+
+// Sized for the tests' case files, which stay far below it.
+std::array<char, 16384> cases;
+
+std::string_view read_cases(const char* name)
+{
+    const std::uint16_t handle = checked("open cases", int21(0x3D00, 0, 0, offset_of(name)));
+    const std::uint16_t size =
+        checked("read cases", int21(0x3F00, handle, static_cast<std::uint16_t>(cases.size()),
+                                    offset_of(cases.data())));
+    if (size == cases.size()) {
+        give_up("read cases (file too large)", 0);
+    }
+    close_handle(handle);
+    return {cases.data(), size};
+}
+
+void run_case(const char* program, std::size_t number, char mode, std::string_view tail)
+{
+    if (tail.size() > 126) {
+        give_up("command tail (longer than 126 characters)", 0);
+    }
+    std::array<char, 128> command_tail{};
+    command_tail[0] = static_cast<char>(tail.size());
+    std::copy(tail.begin(), tail.end(), command_tail.begin() + 1);
+    command_tail[tail.size() + 1] = '\r';
+
+    // An empty FCB: a drive byte, then a blank name and extension.
+    std::array<char, 37> fcb{};
+    std::fill(fcb.begin() + 1, fcb.begin() + 12, ' ');
+    const std::uint16_t segment = current_segment();
+    const ExecParameters parameters{
+        0,       offset_of(command_tail.data()), segment, offset_of(fcb.data()),
+        segment, offset_of(fcb.data()),          segment};
+
+    const std::uint16_t saved_output = duplicate(standard_output);
+    const std::uint16_t saved_error = duplicate(standard_error);
+    std::array<char, 8> name{};
+    const std::uint16_t output =
+        create_file(decimal(name, static_cast<unsigned>(number), ".OUT").data());
+    force_duplicate(output, standard_output);
+    close_handle(output);
+    const std::uint16_t error =
+        create_file(decimal(name, static_cast<unsigned>(number), ".ERR").data());
+    force_duplicate(error, standard_error);
+    close_handle(error);
+    if (mode == 'c') {
+        close_handle(standard_output);
+    }
+
+    execute(program, parameters);
+
+    force_duplicate(saved_output, standard_output);
+    force_duplicate(saved_error, standard_error);
+    close_handle(saved_output);
+    close_handle(saved_error);
+
+    // Function 4Dh: AH tells how the program ended, AL its return code.
+    const std::uint16_t ended = int21(0x4D00).ax;
+    std::array<char, 8> number_text{};
+    record(decimal(number_text, ended >> 8U, " "));
+    record(decimal(number_text, ended & 0xFFU, "\n"));
+}
+
+}  // namespace
+
+int dos::program_main(std::span<const char* const> arguments)
+{
+    if (arguments.size() != 2) {
+        return 2;
+    }
+    // A .COM program owns all memory; give back what lies past its segment.
+    checked("resize memory", int21(0x4A00, 0x1000));
+    status_file = create_file("STATUS.TXT");
+
+    std::string_view remaining = read_cases(arguments[1]);
+    for (std::size_t number = 1; !remaining.empty(); ++number) {
+        const std::size_t end = std::min(remaining.find('\n'), remaining.size());
+        if (end == 0) {
+            give_up("case line (empty)", 0);
+        }
+        const char mode = remaining[0];
+        const std::string_view tail(remaining.data() + 1, end - 1);
+        remaining.remove_prefix(std::min(end + 1, remaining.size()));
+        run_case(arguments[0], number, mode, tail);
+    }
+    close_handle(status_file);
+    return 0;
+}
