@@ -9,7 +9,7 @@ set(TARVEN_PORT dos)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_CXX_FLAGS_INIT
     "-m16 -march=i386 -ffreestanding -fno-pie -fno-stack-protector -fno-threadsafe-statics \
--fno-asynchronous-unwind-tables -fno-unwind-tables -mpreferred-stack-boundary=2")
+-fno-asynchronous-unwind-tables -fno-unwind-tables")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -no-pie -Wl,-m,elf_i386 -Wl,--build-id=none")
 
 # A test program could not be linked without the port's runtime.

@@ -3,6 +3,8 @@
 // the two that std::string_view uses to measure and search.
 #include <cstddef>
 
+// The signatures are C's own.
+// NOLINTBEGIN(bugprone-easily-swappable-parameters)
 extern "C" {
 
 void* memcpy(void* destination, const void* source, std::size_t size)
@@ -64,3 +66,4 @@ void* memchr(const void* bytes, int value, std::size_t size)
     return nullptr;
 }
 }
+// NOLINTEND(bugprone-easily-swappable-parameters)

@@ -145,8 +145,14 @@ std::string_view read_cases(const char* name)
     return {cases.data(), size};
 }
 
-void run_case(const char* program, std::size_t number, char mode, std::string_view tail)
+struct Case {
+    char mode;
+    std::string_view tail;
+};
+
+void run_case(const char* program, std::size_t number, const Case& test_case)
 {
+    const std::string_view tail = test_case.tail;
     if (tail.size() > 126) {
         give_up("command tail (longer than 126 characters)", 0);
     }
@@ -174,7 +180,7 @@ void run_case(const char* program, std::size_t number, char mode, std::string_vi
         create_file(decimal(name, static_cast<unsigned>(number), ".ERR").data());
     force_duplicate(error, standard_error);
     close_handle(error);
-    if (mode == 'c') {
+    if (test_case.mode == 'c') {
         close_handle(standard_output);
     }
 
@@ -209,10 +215,9 @@ int dos::program_main(std::span<const char* const> arguments)
         if (end == 0) {
             give_up("case line (empty)", 0);
         }
-        const char mode = remaining[0];
-        const std::string_view tail(remaining.data() + 1, end - 1);
+        const Case test_case{remaining[0], std::string_view(remaining.data() + 1, end - 1)};
         remaining.remove_prefix(std::min(end + 1, remaining.size()));
-        run_case(arguments[0], number, mode, tail);
+        run_case(arguments[0], number, test_case);
     }
     close_handle(status_file);
     return 0;
