@@ -20,3 +20,12 @@ else()
         -Wnull-dereference -Wimplicit-fallthrough)
     target_compile_options(tarven_no_exceptions INTERFACE -fno-exceptions)
 endif()
+
+# Debian's hardening build flags, in the Release build that is packaged.
+# -U first: a compiler with a fortify level of its own (Ubuntu's) would
+# otherwise warn of a redefinition.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    add_compile_options(
+        "$<$<CONFIG:Release>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2;-fstack-protector-strong>")
+    add_link_options("$<$<CONFIG:Release>:LINKER:-z,relro,-z,now>")
+endif()
