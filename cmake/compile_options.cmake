@@ -29,3 +29,13 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         "$<$<CONFIG:Release>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2;-fstack-protector-strong>")
     add_link_options("$<$<CONFIG:Release>:LINKER:-z,relro,-z,now>")
 endif()
+
+if(MINGW)
+    # ld stamps the PE header with SOURCE_DATE_EPOCH when it is set, and
+    # otherwise with the link time, which no two builds share.
+    if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+        add_link_options(LINKER:--no-insert-timestamp)
+    endif()
+    # The static runtime brings about 200 KB of debug sections along.
+    add_link_options("$<$<CONFIG:Release>:-s>")
+endif()
