@@ -21,6 +21,15 @@ else()
     target_compile_options(tarven_no_exceptions INTERFACE -fno-exceptions)
 endif()
 
+# Debug information and __FILE__ name files relative to the source tree,
+# so that clones at two paths build the same bytes. The build tree comes
+# last, as it may lie inside the source tree and the last match wins.
+if(NOT MSVC)
+    add_compile_options(
+        "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
+        "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
+endif()
+
 # Debian's hardening build flags, in the Release build that is packaged.
 # -U first: a compiler with a fortify level of its own (Ubuntu's) would
 # otherwise warn of a redefinition.
