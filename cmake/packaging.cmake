@@ -1,5 +1,6 @@
-# Packages of what install() puts in place: `cpack -G DEB` or `cpack -G TGZ`
-# in the build tree.
+# Packages of what install() puts in place: `cpack -G DEB` in the default
+# build tree, `cpack -G TGZ` in the static one, whose program the archive
+# should carry.
 set(CPACK_PACKAGE_CONTACT "tarven developers <developers@tarven.invalid>"
     CACHE STRING "Maintainer named in the packages")
 
