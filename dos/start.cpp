@@ -21,7 +21,7 @@ extern "C" [[noreturn]] void dos_start();
 // be zero before the first address is taken from it. DOS does not zero
 // memory, so .bss is cleared here, before any C++ code reads it.
 asm(R"(
-    .section .text.start, "ax"
+    .pushsection .text.start, "ax"
     .globl _start
 _start:
     movzwl %sp, %esp
@@ -32,6 +32,7 @@ _start:
     xorl %eax, %eax
     rep stosb
     calll dos_start
+    .popsection
 )");
 
 void dos_start()
