@@ -47,7 +47,7 @@ class Hosted:
     def run_all(self, argument_lists, output=None):
         if output == "full" and (self.windows or not os.path.exists("/dev/full")):
             raise unittest.SkipTest("needs /dev/full")
-        if output == "closed" and self.windows:
+        if output in ("closed", "read-only") and self.windows:
             raise unittest.SkipTest("needs POSIX descriptors")
         return [self.run(arguments, output) for arguments in argument_lists]
 
@@ -55,6 +55,8 @@ class Hosted:
         streams = {"stdout": subprocess.PIPE}
         if output == "full":
             streams["stdout"] = open("/dev/full", "wb")  # pylint: disable=consider-using-with
+        elif output == "read-only":
+            streams["stdout"] = open(os.devnull, "rb")  # pylint: disable=consider-using-with
         elif output == "closed":
             # close_fds cannot close descriptor 1, so the child closes it itself.
             streams = {"stdout": None, "preexec_fn": lambda: os.close(1)}
@@ -62,7 +64,7 @@ class Hosted:
             result = subprocess.run(self.command + arguments, stdin=subprocess.DEVNULL,
                                     stderr=subprocess.PIPE, check=False, **streams)
         finally:
-            if output == "full":
+            if output in ("full", "read-only"):
                 streams["stdout"].close()
         return Result(result.stdout or b"", result.stderr, result.returncode)
 
@@ -101,7 +103,7 @@ class Dos:
     def run_tails(self, tails, output=None):
         if output == "full":
             raise unittest.SkipTest("DOSBox shows a program no full disk")
-        mode = "c" if output == "closed" else "-"
+        mode = {"closed": "c", "read-only": "r"}.get(output, "-")
         with tempfile.TemporaryDirectory() as directory:
             folder = pathlib.Path(directory)
             shutil.copy(self.program, folder / "TARVEN.COM")
@@ -267,6 +269,11 @@ class WriteError(ProgramTest):
         reason = b"Invalid handle" if isinstance(PLATFORM, Dos) else b"Bad file descriptor"
         self.check([(["/s:4", "/e:2"], b"", b"tarven: write error: " + reason + b"\n", 1)],
                    output="closed")
+
+    def test_output_open_for_reading(self):
+        reason = b"Access denied" if isinstance(PLATFORM, Dos) else b"Bad file descriptor"
+        self.check([(["/s:4", "/e:2"], b"", b"tarven: write error: " + reason + b"\n", 1)],
+                   output="read-only")
 
 
 class DosCommandTail(ProgramTest):

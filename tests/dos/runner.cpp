@@ -5,9 +5,9 @@
 //
 // Usage: RUNNER PROGRAM CASES. Each line of CASES is a mode character and
 // the command tail to pass: '-' runs the program as it is, 'c' with its
-// standard output closed. Case N leaves N.OUT and N.ERR, and line N of
-// STATUS.TXT reads "TYPE CODE": how it ended (0 for normally) and its
-// return code. A line "runner: ..." there says what went wrong instead.
+// standard output closed, 'r' with it open for reading only. Case N leaves N.OUT and N.ERR, and
+// line N of STATUS.TXT reads "TYPE CODE": how it ended (0 for normally) and its return code. A line
+// "runner: ..." there says what went wrong instead.
 #include "dos/int21.h"
 #include "dos/start.h"
 
@@ -172,8 +172,12 @@ void run_case(const char* program, std::size_t number, const Case& test_case)
     const std::uint16_t saved_output = duplicate(standard_output);
     const std::uint16_t saved_error = duplicate(standard_error);
     std::array<char, 8> name{};
-    const std::uint16_t output =
-        create_file(decimal(name, static_cast<unsigned>(number), ".OUT").data());
+    const char* const output_name = decimal(name, static_cast<unsigned>(number), ".OUT").data();
+    std::uint16_t output = create_file(output_name);
+    if (test_case.mode == 'r') {
+        close_handle(output);
+        output = checked("open output", int21(0x3D00, 0, 0, offset_of(output_name)));
+    }
     force_duplicate(output, standard_output);
     close_handle(output);
     const std::uint16_t error =
