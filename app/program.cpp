@@ -5,6 +5,7 @@
 #include "app/usage.h"
 
 #include <span>
+#include <string_view>
 #include <variant>
 
 namespace tarven {

@@ -42,13 +42,11 @@ class ReportLine {
         end_ = std::copy(piece.begin(), piece.end(), end_);
     }
 
-    std::array<char,
-               error_code_label.size() + longest_value + separator.size() + longest_text_length + 1>
+    std::array<char, std::max(sense_key_label.size(), error_code_label.size()) + longest_value +
+                         separator.size() + longest_text_length + 1>
         buffer_{};
     char* end_ = buffer_.data();
 };
-
-static_assert(sense_key_label.size() <= error_code_label.size(), "the longer label sizes lines");
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 # Builds DOS .COM programs with the host's g++: -m16 makes 32-bit code that
-# runs in real mode on a 386 or later, and GNU ld links it with the port's
-# own linker script into a flat image. The port supplies the little runtime
-# it needs, so nothing of a C library is linked.
+# runs in real mode on a 386 or later, GNU ld links it with the port's own
+# linker script, and objcopy takes the flat image out. The port supplies the
+# little runtime it needs, so nothing of a C library is linked.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(TARVEN_PORT dos)

@@ -157,11 +157,14 @@ class ProgramTest(unittest.TestCase):
             else:
                 runnable.append(case)
         results = PLATFORM.run_all([case[0] for case in runnable], output) if runnable else []
-        for (arguments, stdout, stderr, status), result in zip(runnable, results):
+        for (arguments, *expected), result in zip(runnable, results):
             with self.subTest(arguments=describe(arguments)):
-                self.assertEqual(self.text(result.stdout), stdout)
-                self.assertEqual(self.text(result.stderr), stderr)
-                self.assertEqual(result.status, status)
+                self.compare(result, *expected)
+
+    def compare(self, result, stdout, stderr, status):
+        self.assertEqual(self.text(result.stdout), stdout)
+        self.assertEqual(self.text(result.stderr), stderr)
+        self.assertEqual(result.status, status)
 
     def text(self, written):
         """The bytes with the platform's line ends made "\\n", once every
@@ -298,11 +301,9 @@ class DosCommandTail(ProgramTest):
             ("/s:4 /e:" + "0" * 117 + "2", EXAMPLE, b"", 0),
         ]
         results = PLATFORM.run_tails([tail for tail, *_ in cases])
-        for (tail, stdout, stderr, status), result in zip(cases, results):
+        for (tail, *expected), result in zip(cases, results):
             with self.subTest(tail=tail):
-                self.assertEqual(self.text(result.stdout), stdout)
-                self.assertEqual(self.text(result.stderr), stderr)
-                self.assertEqual(result.status, status)
+                self.compare(result, *expected)
 
 
 def main():
