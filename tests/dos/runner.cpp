@@ -36,8 +36,11 @@ void record(std::string_view text)
         dos::write_handle(status_file, text.data(), static_cast<std::uint16_t>(text.size())));
 }
 
+// Room for a 16-bit number, a suffix such as ".OUT" or " \n", and a NUL.
+using DecimalText = std::array<char, sizeof "65535.OUT">;
+
 // Formats a number into a buffer of the caller's, ended by a NUL.
-std::string_view decimal(std::array<char, 8>& buffer, unsigned number, std::string_view suffix = {})
+std::string_view decimal(DecimalText& buffer, unsigned number, std::string_view suffix = {})
 {
     char* end = std::to_chars(buffer.data(), buffer.data() + 5, number).ptr;
     end = std::copy(suffix.begin(), suffix.end(), end);
@@ -47,7 +50,7 @@ std::string_view decimal(std::array<char, 8>& buffer, unsigned number, std::stri
 
 [[noreturn]] void give_up(std::string_view what, std::uint16_t error)
 {
-    std::array<char, 8> number{};
+    DecimalText number{};
     record("runner: ");
     record(what);
     record(" failed, DOS error ");
@@ -171,7 +174,7 @@ void run_case(const char* program, std::size_t number, const Case& test_case)
 
     const std::uint16_t saved_output = duplicate(standard_output);
     const std::uint16_t saved_error = duplicate(standard_error);
-    std::array<char, 8> name{};
+    DecimalText name{};
     const char* const output_name = decimal(name, static_cast<unsigned>(number), ".OUT").data();
     std::uint16_t output = create_file(output_name);
     if (test_case.mode == 'r') {
@@ -197,7 +200,7 @@ void run_case(const char* program, std::size_t number, const Case& test_case)
 
     // Function 4Dh: AH tells how the program ended, AL its return code.
     const std::uint16_t ended = int21(0x4D00).ax;
-    std::array<char, 8> number_text{};
+    DecimalText number_text{};
     record(decimal(number_text, ended >> 8U, " "));
     record(decimal(number_text, ended & 0xFFU, "\n"));
 }
