@@ -2,8 +2,8 @@
 #define TARVEN_DOS_CONSOLE_H
 
 #include "app/console.h"
+#include "dos/text_writer.h"
 
-#include <array>
 #include <string_view>
 
 namespace dos {
@@ -15,9 +15,7 @@ class DosConsole final : public tarven::Console {
     const char* write(tarven::Stream stream, std::string_view bytes) override;
 
   private:
-    const char* reason_for(unsigned error);
-
-    std::array<char, sizeof "DOS error 65535"> reason_{};
+    TextWriter text_;
 };
 
 }  // namespace dos

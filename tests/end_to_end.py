@@ -202,6 +202,10 @@ class Report(ProgramTest):
             (["/s:6", "/e:41"],
              report(6, "Unit attention", 41, " Power On, Reset, or Bus Reset Occurred"), b"", 0),
             (["/s:3", "/e:17", "/q:11"], report(3, "Medium error", 17, "Unknown"), b"", 0),
+            # The longest line a report has.
+            (["/s:3", "/e:17", "/q:4"],
+             report(3, "Medium error", 17, "Unrecovered Read Error - Auto-reallocate Failed"),
+             b"", 0),
         ])
 
 

@@ -46,6 +46,33 @@ class FillingConsole final : public tarven::Console {
     std::string error_;
 };
 
+// Fails the first write to standard output, as a full pipe or another
+// passing error may, and takes every later write whole.
+class FirstWriteFailingConsole final : public tarven::Console {
+  public:
+    const char* write(Stream stream, std::string_view bytes) override
+    {
+        if (stream == Stream::error) {
+            error_.append(bytes);
+            return nullptr;
+        }
+        if (!failed_) {
+            failed_ = true;
+            return "Resource temporarily unavailable";
+        }
+        output_.append(bytes);
+        return nullptr;
+    }
+
+    const std::string& output() const { return output_; }
+    const std::string& error() const { return error_; }
+
+  private:
+    bool failed_ = false;
+    std::string output_;
+    std::string error_;
+};
+
 const std::vector<const char*> arguments = {"/s:3", "/e:17", "/q:1"};
 constexpr std::string_view report = "Sense Key 3 - \tMedium error\n"
                                     "Error Code 17 - \tRead Retries Exhausted\n";
@@ -70,6 +97,15 @@ TEST(Run, FailsWhenTheReportIsCutShortAnywhere)
         EXPECT_EQ(console.output(), report.substr(0, room)) << "room " << room;
         EXPECT_EQ(console.error(), "tarven: write error: Disk full\n") << "room " << room;
     }
+}
+
+// The second line going out does not make up for the first.
+TEST(Run, FailsWhenOnlyTheFirstWriteFails)
+{
+    FirstWriteFailingConsole console;
+    EXPECT_EQ(tarven::run(arguments, console), tarven::status_failure);
+    EXPECT_EQ(console.output(), "");
+    EXPECT_EQ(console.error(), "tarven: write error: Resource temporarily unavailable\n");
 }
 
 TEST(Run, IllegalOptionWritesNothingToOutput)
