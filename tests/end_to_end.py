@@ -45,10 +45,10 @@ class Hosted:
         return None
 
     def run_all(self, argument_lists, output=None):
-        if output == "full" and (self.windows or not os.path.exists("/dev/full")):
+        # Under wine too: the Windows program writes to the descriptors wine
+        # was started with, and msvcrt words these errors as glibc does.
+        if output == "full" and not os.path.exists("/dev/full"):
             raise unittest.SkipTest("needs /dev/full")
-        if output in ("closed", "read-only") and self.windows:
-            raise unittest.SkipTest("needs POSIX descriptors")
         return [self.run(arguments, output) for arguments in argument_lists]
 
     def run(self, arguments, output):
