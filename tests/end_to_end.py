@@ -295,6 +295,8 @@ class DosCommandTail(ProgramTest):
             ('"/s: 4" /e:41', key_4_code_41, b"", 0),
             ('/s:"4" "/e:"41', key_4_code_41, b"", 0),
             ('"/s:4 /e:2"', b"", MISSING_OPTIONS, 1),
+            # A slash does not split: TARVEN.TXT tells DOS users so.
+            ("/s:4/e:2", b"", MISSING_OPTIONS, 1),
             ('/s:4 "" /e:2', b"", ILLEGAL_OPTION, 1),
             ('/s:4 /e:2 "', b"", ILLEGAL_OPTION, 1),
             ("", b"", MISSING_OPTIONS, 1),
