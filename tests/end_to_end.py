@@ -45,10 +45,10 @@ class Hosted:
         return None
 
     def run_all(self, argument_lists, output=None):
-        if output == "full" and (self.windows or not os.path.exists("/dev/full")):
+        # Under wine too: the Windows program writes to the descriptors wine
+        # was started with, and msvcrt words these errors as glibc does.
+        if output == "full" and not os.path.exists("/dev/full"):
             raise unittest.SkipTest("needs /dev/full")
-        if output in ("closed", "read-only") and self.windows:
-            raise unittest.SkipTest("needs POSIX descriptors")
         return [self.run(arguments, output) for arguments in argument_lists]
 
     def run(self, arguments, output):
@@ -299,6 +299,8 @@ class DosCommandTail(ProgramTest):
             ('"/s: 4" /e:41', key_4_code_41, b"", 0),
             ('/s:"4" "/e:"41', key_4_code_41, b"", 0),
             ('"/s:4 /e:2"', b"", MISSING_OPTIONS, 1),
+            # A slash does not split: TARVEN.TXT tells DOS users so.
+            ("/s:4/e:2", b"", MISSING_OPTIONS, 1),
             ('/s:4 "" /e:2', b"", ILLEGAL_OPTION, 1),
             ('/s:4 /e:2 "', b"", ILLEGAL_OPTION, 1),
             ("", b"", MISSING_OPTIONS, 1),
