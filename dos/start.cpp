@@ -17,13 +17,47 @@
 extern "C" const std::uint8_t dos_command_tail[dos::longest_command_tail + 1];
 extern "C" [[noreturn]] void dos_start();
 
-// The code is 32-bit code run in real mode, so the upper half of ESP must
-// be zero before the first address is taken from it. DOS does not zero
-// memory, so .bss is cleared here, before any C++ code reads it.
+// The code is 32-bit code, which only a 386 or later runs. On an 8086 or
+// 80186, FLAGS bits 12-15 always read as set; on an 80286 in real mode as
+// clear; a 386 lets a program set some of them. So the check comes first,
+// assembled for the 8086, and an older processor gets a message and return
+// code 1 from 8086 instructions. The texts end their lines in CR LF, as
+// DOS writes lines to a console.
+//
+// The upper half of ESP must be zero before the first address is taken
+// from it. DOS does not zero memory, so .bss is cleared here, before any
+// C++ code reads it.
 asm(R"(
     .pushsection .text.start, "ax"
+    .arch push
+    .arch i8086
+    .code16
     .globl _start
 _start:
+    pushf
+    popw %cx
+    movw %cx, %ax
+    andw $0x0FFF, %ax
+    pushw %ax
+    popf
+    pushf
+    popw %ax
+    andw $0xF000, %ax
+    cmpw $0xF000, %ax
+    je .Lcpu_too_old
+    movw %cx, %ax
+    orw $0xF000, %ax
+    pushw %ax
+    popf
+    pushf
+    popw %ax
+    pushw %cx
+    popf
+    testw $0xF000, %ax
+    jz .Lcpu_too_old
+    .code16gcc
+    .arch pop
+
     movzwl %sp, %esp
     cld
     movl $__bss_start, %edi
@@ -32,6 +66,24 @@ _start:
     xorl %eax, %eax
     rep stosb
     calll dos_start
+
+    .arch push
+    .arch i8086
+    .code16
+.Lcpu_too_old:
+    movw $.Lcpu_too_old_text, %dx
+    movw $.Lcpu_too_old_size, %cx
+    movb $0x40, %ah
+    movw $2, %bx
+    int $0x21
+    movw $0x4C01, %ax
+    int $0x21
+
+.Lcpu_too_old_text:
+    .ascii "tarven: needs a 386 or later processor\r\n"
+    .set .Lcpu_too_old_size, . - .Lcpu_too_old_text
+    .code16gcc
+    .arch pop
     .popsection
 )");
 
