@@ -21,9 +21,18 @@ SECTIONS
         *(.bss .bss.*) *(COMMON)
         __bss_end = .;
     }
+    /* A stack of its own, of a fixed size, so that the program can tell
+       whether DOS gave it all the memory it needs: tarven was seen using
+       720 bytes of it at most, and the rest is for interrupt handlers. */
+    .stack (NOLOAD) : {
+        . = ALIGN(4);
+        . += 2048;
+        __stack_top = .;
+    }
     /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }
 }
 
 ASSERT(SIZEOF(.init_array) == 0, "a global needs a constructor, which nothing would run")
-/* Leave the stack at least 8 KiB below the segment's end. */
-ASSERT(__bss_end <= 0xE000, "the program leaves too little room for its stack")
+/* What the program needs, counted from the program segment prefix. */
+dos_memory_paragraphs = (__stack_top + 15) / 16;
+ASSERT(__stack_top <= 0x10000, "the program and its stack do not fit in one segment")

@@ -1,6 +1,8 @@
 // DOS loads a .COM program at offset 100h of one segment, with CS, DS, ES
-// and SS all equal, SP near the segment's end, and the command tail at
-// offset 80h of the program segment prefix below the program.
+// and SS all equal, and the command tail at offset 80h of the program
+// segment prefix below the program. Offset 02h there holds the segment
+// just past the memory block DOS gave it, and SP is near the segment's
+// end, which may lie past the block.
 #include "dos/start.h"
 
 #include "dos/command_tail.h"
@@ -17,13 +19,70 @@
 extern "C" const std::uint8_t dos_command_tail[dos::longest_command_tail + 1];
 extern "C" [[noreturn]] void dos_start();
 
-// The code is 32-bit code run in real mode, so the upper half of ESP must
-// be zero before the first address is taken from it. DOS does not zero
-// memory, so .bss is cleared here, before any C++ code reads it.
+// The start-up code first moves the stack to the program's own, which the
+// linker script reserves past .bss, or, if DOS gave the program too little
+// memory for it, to the end of its memory block. So nothing is written
+// outside the block, even when the program then refuses to run.
+//
+// The code is 32-bit code, which only a 386 or later runs. On an 8086 or
+// 80186, FLAGS bits 12-15 always read as set; on an 80286 in real mode as
+// clear; a 386 lets a program set some of them. So this all comes first,
+// assembled for the 8086, and a refusal, an older processor first, is a
+// message and return code 1 from 8086 instructions. The texts end their
+// lines in CR LF, as DOS writes lines to a console.
+//
+// The upper half of ESP must be zero before the first address is taken
+// from it, whatever the parent left there. DOS does not zero memory, so
+// .bss is cleared here, before any C++ code reads it.
 asm(R"(
     .pushsection .text.start, "ax"
+    .arch push
+    .arch i8086
+    .code16
     .globl _start
 _start:
+    # AX: the paragraphs of the block, BX: the stack's top.
+    movw 2, %ax
+    movw %cs, %dx
+    subw %dx, %ax
+    movw $__stack_top, %bx
+    cmpw $dos_memory_paragraphs, %ax
+    jae .Lstack_chosen
+    movb $4, %cl
+    shlw %cl, %ax
+    movw %ax, %bx
+.Lstack_chosen:
+    movw %bx, %sp
+
+    # CX: the flags as they came, restored after the check.
+    pushf
+    popw %cx
+    movw %cx, %ax
+    andw $0x0FFF, %ax
+    pushw %ax
+    popf
+    pushf
+    popw %ax
+    andw $0xF000, %ax
+    cmpw $0xF000, %ax
+    je .Lcpu_too_old
+    movw %cx, %ax
+    orw $0xF000, %ax
+    pushw %ax
+    popf
+    pushf
+    popw %ax
+    pushw %cx
+    popf
+    testw $0xF000, %ax
+    jz .Lcpu_too_old
+
+    # Only a block that holds the stack got it.
+    cmpw $__stack_top, %sp
+    jne .Lmemory_short
+    .code16gcc
+    .arch pop
+
     movzwl %sp, %esp
     cld
     movl $__bss_start, %edi
@@ -32,6 +91,32 @@ _start:
     xorl %eax, %eax
     rep stosb
     calll dos_start
+
+    .arch push
+    .arch i8086
+    .code16
+.Lcpu_too_old:
+    movw $.Lcpu_too_old_text, %dx
+    movw $.Lcpu_too_old_size, %cx
+    jmp .Lrefuse
+.Lmemory_short:
+    movw $.Lmemory_short_text, %dx
+    movw $.Lmemory_short_size, %cx
+.Lrefuse:
+    movb $0x40, %ah
+    movw $2, %bx
+    int $0x21
+    movw $0x4C01, %ax
+    int $0x21
+
+.Lcpu_too_old_text:
+    .ascii "tarven: needs a 386 or later processor\r\n"
+    .set .Lcpu_too_old_size, . - .Lcpu_too_old_text
+.Lmemory_short_text:
+    .ascii "tarven: not enough memory\r\n"
+    .set .Lmemory_short_size, . - .Lmemory_short_text
+    .code16gcc
+    .arch pop
     .popsection
 )");
 

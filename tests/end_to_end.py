@@ -9,6 +9,7 @@ import os
 import pathlib
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -29,6 +30,9 @@ class Result(NamedTuple):
 
 class Hosted:
     """Starts the program once for each case, as a shell would."""
+
+    # /dev/full takes nothing.
+    room_on_full_device = 0
 
     def __init__(self, command, windows):
         self.command = command
@@ -78,11 +82,14 @@ class Dos:
     # What a 126-character command tail leaves beside " /e:2".
     longest_argument = 126 - len(" /e:2")
     TYPABLE = re.compile(r"[ -~]*")
+    # The bytes left free in the last cluster of the file that a full disk's
+    # case appends to: fewer than the report, and none of its line ends.
+    room_on_full_device = 12
 
-    def __init__(self, program, runner, dosbox):
+    def __init__(self, program, runner, tools):
         self.program = pathlib.Path(program)
         self.runner = pathlib.Path(runner)
-        self.dosbox = dosbox
+        self.tools = tools
 
     @staticmethod
     def command_tail(arguments):
@@ -102,29 +109,104 @@ class Dos:
 
     def run_tails(self, tails, output=None):
         if output == "full":
-            raise unittest.SkipTest("DOSBox shows a program no full disk")
+            # On a full disk DOSBox 0.74 mishandles only a new file: it reports
+            # every byte written and puts them in the root directory's
+            # sectors. Appended to a file whose last cluster fills up, the
+            # output gets the short count that DOS gives for a full disk.
+            return self.run_lines([f"a{FullFloppy.file_name(n)} {tail}"
+                                   for n, tail in enumerate(tails, start=1)])
         mode = {"closed": "c", "read-only": "r"}.get(output, "-")
+        return self.run_lines([mode + tail for tail in tails])
+
+    def run_lines(self, lines):
+        """Runs the runner's case lines, each a mode and a command tail; a
+        case that DOS had too little memory to load gives None."""
         with tempfile.TemporaryDirectory() as directory:
             folder = pathlib.Path(directory)
             shutil.copy(self.program, folder / "TARVEN.COM")
             shutil.copy(self.runner, folder / "RUNNER.COM")
             (folder / "CASES.TXT").write_bytes(
-                "".join(f"{mode}{tail}\n" for tail in tails).encode("ascii"))
+                "".join(f"{line}\n" for line in lines).encode("ascii"))
+            appending = [n for n, line in enumerate(lines, start=1) if line.startswith("a")]
+            floppy = None
+            commands = ["-c", f"mount c {folder}"]
+            if appending:
+                floppy = FullFloppy(folder / "FULL.IMG", self.tools, appending,
+                                    self.room_on_full_device)
+                commands += ["-c", f"imgmount a {floppy.image} -t floppy"]
             environment = dict(os.environ, HOME=directory, SDL_VIDEODRIVER="dummy",
                                SDL_AUDIODRIVER="dummy")
             session = subprocess.run(
-                [self.dosbox, "-c", f"mount c {folder}", "-c", "c:",
+                [self.tools.dosbox, *commands, "-c", "c:",
                  "-c", "RUNNER TARVEN.COM CASES.TXT", "-c", "exit"],
                 stdin=subprocess.DEVNULL, capture_output=True, env=environment,
                 timeout=120, check=False)
             status_file = folder / "STATUS.TXT"
             statuses = status_file.read_text().splitlines() if status_file.exists() else []
-            if len(statuses) != len(tails) or not all(re.fullmatch(r"0 \d+", s) for s in statuses):
-                raise AssertionError(f"the DOS runner did not finish: {statuses!r}\n"
+            if (len(statuses) != len(lines)
+                    or not all(re.fullmatch(r"0 \d+|not loaded", s) for s in statuses)):
+                raise AssertionError(f"the DOS runner did not finish: {statuses[-5:]!r}\n"
                                      f"DOSBox said: {session.stdout[-2000:]!r}")
-            return [Result((folder / f"{n}.OUT").read_bytes(), (folder / f"{n}.ERR").read_bytes(),
-                           int(status.split()[1]))
-                    for n, status in enumerate(statuses, start=1)]
+            results = []
+            for n, status in enumerate(statuses, start=1):
+                if status == "not loaded":
+                    results.append(None)
+                    continue
+                if n in appending:
+                    output = floppy.appended(n)
+                else:
+                    output = (folder / f"{n}.OUT").read_bytes()
+                results.append(Result(output, (folder / f"{n}.ERR").read_bytes(),
+                                      int(status.split()[1])))
+            return results
+
+
+class DosTools(NamedTuple):
+    dosbox: str
+    mkfs_fat: str
+    mcopy: str
+
+
+class FullFloppy:
+    """A 160 KB FAT12 floppy image with no free cluster, and for each of the
+    cases numbered a file of its own whose last cluster has the given room
+    left."""
+
+    def __init__(self, image, tools, numbers, room):
+        self.image = image
+        self.tools = tools
+        # A single-sided 5.25-inch floppy, which DOSBox knows by its size.
+        subprocess.run([tools.mkfs_fat, "-C", "-F", "12", "-g", "1/8", "-M", "0xFE", "-s", "1",
+                        "-r", "64", "-D", "0", str(image), "160"], check=True,
+                       stdout=subprocess.DEVNULL)
+        boot = image.read_bytes()[:512]
+        (sector, per_cluster, reserved, fats, root_entries, sectors,
+         fat_sectors) = struct.unpack_from("<HBHBHHxH", boot, 11)
+        root_sectors = (root_entries * 32 + sector - 1) // sector
+        clusters = (sectors - reserved - fats * fat_sectors - root_sectors) // per_cluster
+        cluster = sector * per_cluster
+        self.original = b"x" * (cluster - room)
+        staging = image.parent / "floppy"
+        staging.mkdir()
+        files = [staging / f"{n}.TXT" for n in numbers]
+        for file in files:
+            file.write_bytes(self.original)
+        files.append(staging / "FILLER.BIN")
+        files[-1].write_bytes(bytes((clusters - len(numbers)) * cluster))
+        subprocess.run([tools.mcopy, "-i", str(image), *map(str, files), "::"], check=True)
+
+    @staticmethod
+    def file_name(number):
+        return f"A:\\{number}.TXT"
+
+    def appended(self, number):
+        """What the case appended to its file, once the file is seen to
+        begin with what it held."""
+        written = subprocess.run([self.tools.mcopy, "-i", str(self.image),
+                                  f"::{number}.TXT", "-"], check=True, capture_output=True).stdout
+        if not written.startswith(self.original):
+            raise AssertionError(f"the file of case {number} lost what it held: {written!r}")
+        return written[len(self.original):]
 
 
 # Chosen from the command line before the tests run.
@@ -265,8 +347,10 @@ class BadInput(ProgramTest):
 
 class WriteError(ProgramTest):
     def test_full_device(self):
-        self.check([(["/s:4", "/e:2"], b"", b"tarven: write error: No space left on device\n", 1)],
-                   output="full")
+        # The output keeps what fitted, which ends before the first line end.
+        reason = b"Disk full" if isinstance(PLATFORM, Dos) else b"No space left on device"
+        self.check([(["/s:4", "/e:2"], EXAMPLE[:PLATFORM.room_on_full_device],
+                     b"tarven: write error: " + reason + b"\n", 1)], output="full")
 
     def test_closed_output(self):
         reason = b"Invalid handle" if isinstance(PLATFORM, Dos) else b"Bad file descriptor"
@@ -306,6 +390,41 @@ class DosCommandTail(ProgramTest):
                 self.compare(result, *expected)
 
 
+class DosStartUp(ProgramTest):
+    """What the DOS build's start-up code checks before it runs."""
+
+    def setUp(self):
+        if not isinstance(PLATFORM, Dos):
+            self.skipTest("only the DOS build has start-up code of its own")
+
+    def test_low_memory(self):
+        # A paragraph at a time, from a block too small for the image alone
+        # up to 8 KiB past it, which .bss, the stack and the copy of the
+        # environment that DOS puts in the same free memory stay below.
+        image = (PLATFORM.program.stat().st_size + 0x100 + 15) // 16
+        counts = range(image, image + 512)
+        results = PLATFORM.run_lines([f"m{n} /s:4 /e:2" for n in counts])
+        outcomes = {None: "-", Result(EXAMPLE.replace(b"\n", b"\r\n"), b"", 0): "R",
+                    Result(b"", b"tarven: not enough memory\r\n", 1): "N"}
+        seen = "".join(outcomes.get(result, "?") for result in results)
+        for count, result, outcome in zip(counts, results, seen):
+            with self.subTest(free_paragraphs=count):
+                self.assertNotEqual(outcome, "?", result)
+        # DOS loads it with less than it needs, and from what it needs on it
+        # reports, with nothing in between.
+        self.assertRegex(seen, r"^-+N+R+$")
+
+    def test_esp_upper_half_set(self):
+        cases = [
+            ("/s:4 /e:2", EXAMPLE, b"", 0),
+            ("/s:4", b"", MISSING_OPTIONS, 1),
+        ]
+        results = PLATFORM.run_lines([f"e{tail}" for tail, *_ in cases])
+        for (tail, *expected), result in zip(cases, results):
+            with self.subTest(tail=tail):
+                self.compare(result, *expected)
+
+
 def main():
     global PLATFORM
     parser = argparse.ArgumentParser(description=__doc__)
@@ -314,11 +433,16 @@ def main():
     parser.add_argument("--dos", metavar="RUNNER",
                         help="the program is a DOS program; start it through this runner")
     parser.add_argument("--dosbox", default="dosbox", help="the DOSBox to run DOS programs in")
+    parser.add_argument("--mkfs-fat", default="mkfs.fat",
+                        help="the mkfs.fat that makes the DOS tests' floppy image")
+    parser.add_argument("--mcopy", default="mcopy",
+                        help="the mcopy that fills the DOS tests' floppy image")
     parser.add_argument("command", nargs="+",
                         help="the tarven executable, after an emulator and its options if any")
     options = parser.parse_args()
     if options.dos:
-        PLATFORM = Dos(options.command[-1], options.dos, options.dosbox)
+        PLATFORM = Dos(options.command[-1], options.dos,
+                       DosTools(options.dosbox, options.mkfs_fat, options.mcopy))
     else:
         PLATFORM = Hosted(options.command, options.windows)
         # An emulator may note its own set-up on its first run; keep that

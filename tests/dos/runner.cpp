@@ -5,8 +5,15 @@
 //
 // Usage: RUNNER PROGRAM CASES. Each line of CASES is a mode character and
 // the command tail to pass: '-' runs the program as it is, 'c' with its
-// standard output closed, 'r' with it open for reading only. Case N leaves N.OUT and N.ERR, and
-// line N of STATUS.TXT reads "TYPE CODE": how it ended (0 for normally) and its return code. A line
+// standard output closed, 'r' with it open for reading only, 'e' with the
+// upper half of ESP set, as a parent of 32-bit code may leave it. Two
+// modes take a word before the tail: 'a' appends standard output to the
+// existing file it names, instead of N.OUT; 'm' leaves only the number of
+// paragraphs it gives free, below an allocated block, and afterwards
+// checks that DOS's memory chain is whole and its largest free block as
+// large as before. Case N leaves N.OUT and N.ERR, and line N of STATUS.TXT
+// reads "TYPE CODE": how it ended (0 for normally) and its return code, or
+// "not loaded" if DOS had too little memory to load it ('m' only). A line
 // "runner: ..." there says what went wrong instead.
 #include "dos/int21.h"
 #include "dos/start.h"
@@ -18,6 +25,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -108,8 +116,11 @@ struct ExecParameters {
 extern "C" std::uint32_t runner_saved_esp;
 std::uint32_t runner_saved_esp = 0;
 
-// Function 4B00h: load and run a program, and wait for it to end.
-void execute(const char* program, const ExecParameters& parameters)
+// Function 4B00h: load and run a program, and wait for it to end. Returns
+// the DOS error code, or 0 if the program ran. `esp_upper_half` goes into
+// ESP's upper half for the program to find there.
+std::uint16_t execute(const char* program, const ExecParameters& parameters,
+                      std::uint32_t esp_upper_half)
 {
     std::uint16_t ax = 0x4B00;
     std::uint16_t bx = offset_of(&parameters);
@@ -117,6 +128,7 @@ void execute(const char* program, const ExecParameters& parameters)
     bool failed = false;
     asm volatile("pushl %%ebp\n\t"
                  "movl %%esp, %%cs:runner_saved_esp\n\t"
+                 "orl %%ecx, %%esp\n\t"
                  "int $0x21\n\t"
                  "movw %%cs, %%bp\n\t"
                  "movw %%bp, %%ss\n\t"
@@ -124,13 +136,138 @@ void execute(const char* program, const ExecParameters& parameters)
                  "movw %%bp, %%ds\n\t"
                  "movw %%bp, %%es\n\t"
                  "popl %%ebp"
-                 : "+a"(ax), "=@ccc"(failed), "+b"(bx), "+d"(dx)
+                 : "+a"(ax), "=@ccc"(failed), "+b"(bx), "+d"(dx), "+c"(esp_upper_half)
                  :
-                 : "ecx", "esi", "edi", "memory");
+                 : "esi", "edi", "memory");
+    return failed ? ax : 0;
+}
+
+// The memory chain: a header of 16 bytes before each block, its type 'M',
+// or 'Z' for the last, its owner (0 if free) and its size in paragraphs.
+// DOS joins free blocks that follow each other only when it next needs
+// them, so they count here as one, headers included.
+struct MemoryChain {
+    bool whole;
+    unsigned largest_free;
+};
+
+struct BlockHeader {
+    std::uint8_t type;
+    std::uint16_t owner;
+    std::uint16_t size;
+};
+
+BlockHeader read_header(std::uint16_t segment)
+{
+    BlockHeader header{};
+    asm volatile("movw %3, %%fs\n\t"
+                 "movb %%fs:0, %0\n\t"
+                 "movw %%fs:1, %1\n\t"
+                 "movw %%fs:3, %2"
+                 : "=q"(header.type), "=r"(header.owner), "=r"(header.size)
+                 : "r"(segment)
+                 : "memory");
+    return header;
+}
+
+MemoryChain walk_memory_chain()
+{
+    // Function 52h: the list of lists at ES:BX, the first header's segment
+    // just below it.
+    std::uint16_t segment = 0;
+    asm volatile("movw %%es, %%cx\n\t"
+                 "int $0x21\n\t"
+                 "movw %%es:-2(%%bx), %0\n\t"
+                 "movw %%cx, %%es"
+                 : "=r"(segment)
+                 : "a"(0x5200)
+                 : "bx", "cx", "memory");
+    MemoryChain chain{false, 0};
+    unsigned free_run = 0;
+    // The chain cannot hold more blocks than 640 KiB holds headers.
+    for (unsigned count = 0; count < 0xA000; ++count) {
+        const BlockHeader header = read_header(segment);
+        if (header.type != 'M' && header.type != 'Z') {
+            return chain;
+        }
+        if (header.owner != 0) {
+            free_run = 0;
+        } else {
+            free_run += free_run == 0 ? header.size : 1U + header.size;
+            chain.largest_free = std::max(chain.largest_free, free_run);
+        }
+        if (header.type == 'Z') {
+            chain.whole = true;
+            return chain;
+        }
+        if (header.size >= 0xFFFFU - segment) {
+            return chain;
+        }
+        segment = static_cast<std::uint16_t>(segment + header.size + 1);
+    }
+    return chain;
+}
+
+// Function 48h: allocate a memory block. Returns its segment.
+std::uint16_t allocate(std::uint16_t paragraphs)
+{
+    return checked("allocate memory", int21(0x4800, paragraphs));
+}
+
+// Asked for more than there is, function 48h tells the largest free block.
+std::uint16_t largest_free_block()
+{
+    std::uint16_t ax = 0x4800;
+    std::uint16_t bx = 0xFFFF;
+    asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "cc", "memory");
+    return bx;
+}
+
+// Function 49h: free the memory block at the segment.
+void free_block(std::uint16_t segment)
+{
+    std::uint16_t ax = 0x4900;
+    bool failed = false;
+    asm volatile("movw %%es, %%cx\n\t"
+                 "movw %2, %%es\n\t"
+                 "int $0x21\n\t"
+                 "movw %%cx, %%es"
+                 : "+a"(ax), "=@ccc"(failed)
+                 : "r"(segment)
+                 : "cx", "memory");
     if (failed) {
-        give_up("exec", ax);
+        give_up("free memory", ax);
     }
 }
+
+// The blocks that take all free memory but a hole of a given size below
+// them, given back when it goes out of scope.
+class MemoryShape {
+  public:
+    explicit MemoryShape(std::uint16_t free_paragraphs)
+    {
+        const std::uint16_t hole = allocate(free_paragraphs);
+        for (std::uint16_t size = largest_free_block(); size != 0; size = largest_free_block()) {
+            if (count_ == fillers_.size()) {
+                give_up("allocate memory (too many free blocks)", 0);
+            }
+            fillers_[count_++] = allocate(size);
+        }
+        free_block(hole);
+    }
+    MemoryShape(const MemoryShape&) = delete;
+    MemoryShape& operator=(const MemoryShape&) = delete;
+    ~MemoryShape()
+    {
+        for (std::size_t i = 0; i < count_; ++i) {
+            free_block(fillers_[i]);
+        }
+    }
+
+  private:
+    std::array<std::uint16_t, 16> fillers_{};
+    std::size_t count_ = 0;
+};
 
 // Sized for the tests' case files, which stay far below it.
 std::array<char, 16384> cases;
@@ -153,9 +290,45 @@ struct Case {
     std::string_view tail;
 };
 
+// Takes the word before the first blank off the tail, for the modes that
+// take one.
+std::string_view take_word(std::string_view& tail)
+{
+    const std::size_t end = std::min(tail.find(' '), tail.size());
+    const std::string_view word = tail.substr(0, end);
+    tail.remove_prefix(std::min(end + 1, tail.size()));
+    return word;
+}
+
+std::uint16_t open_for_appending(std::string_view name)
+{
+    std::array<char, 128> path{};
+    if (name.size() >= path.size()) {
+        give_up("open output (name too long)", 0);
+    }
+    std::copy(name.begin(), name.end(), path.begin());
+    const std::uint16_t handle =
+        checked("open output", int21(0x3D01, 0, 0, offset_of(path.data())));
+    // Function 4202h: move to the end of the file.
+    checked("seek output", int21(0x4202, handle));
+    return handle;
+}
+
+std::uint16_t paragraphs_in(std::string_view word)
+{
+    std::uint16_t paragraphs = 0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), paragraphs);
+    if (error != std::errc{} || end != word.data() + word.size()) {
+        give_up("case line (no number of paragraphs)", 0);
+    }
+    return paragraphs;
+}
+
 void run_case(const char* program, std::size_t number, const Case& test_case)
 {
-    const std::string_view tail = test_case.tail;
+    std::string_view tail = test_case.tail;
+    const std::string_view word =
+        test_case.mode == 'a' || test_case.mode == 'm' ? take_word(tail) : std::string_view{};
     if (tail.size() > 126) {
         give_up("command tail (longer than 126 characters)", 0);
     }
@@ -176,7 +349,12 @@ void run_case(const char* program, std::size_t number, const Case& test_case)
     const std::uint16_t saved_error = duplicate(standard_error);
     DecimalText name{};
     const char* const output_name = decimal(name, static_cast<unsigned>(number), ".OUT").data();
-    std::uint16_t output = create_file(output_name);
+    std::uint16_t output = 0;
+    if (test_case.mode == 'a') {
+        output = open_for_appending(word);
+    } else {
+        output = create_file(output_name);
+    }
     if (test_case.mode == 'r') {
         close_handle(output);
         output = checked("open output", int21(0x3D00, 0, 0, offset_of(output_name)));
@@ -191,13 +369,40 @@ void run_case(const char* program, std::size_t number, const Case& test_case)
         close_handle(standard_output);
     }
 
-    execute(program, parameters);
+    std::uint16_t exec_error = 0;
+    if (test_case.mode == 'm') {
+        const MemoryChain before = walk_memory_chain();
+        if (!before.whole) {
+            give_up("memory chain (broken before the program ran)", 0);
+        }
+        {
+            const MemoryShape shape(paragraphs_in(word));
+            exec_error = execute(program, parameters, 0);
+        }
+        const MemoryChain after = walk_memory_chain();
+        if (!after.whole) {
+            give_up("memory chain (broken by the program)", 0);
+        }
+        if (after.largest_free != before.largest_free) {
+            give_up("memory chain (largest free block changed)", 0);
+        }
+    } else {
+        exec_error = execute(program, parameters, test_case.mode == 'e' ? 0xA5A50000 : 0);
+    }
 
     force_duplicate(saved_output, standard_output);
     force_duplicate(saved_error, standard_error);
     close_handle(saved_output);
     close_handle(saved_error);
 
+    // Error 8: not enough memory, which only shaping it may leave.
+    if (exec_error == 8 && test_case.mode == 'm') {
+        record("not loaded\n");
+        return;
+    }
+    if (exec_error != 0) {
+        give_up("exec", exec_error);
+    }
     // Function 4Dh: AH tells how the program ended, AL its return code.
     const std::uint16_t ended = int21(0x4D00).ax;
     DecimalText number_text{};
