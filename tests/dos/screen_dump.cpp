@@ -6,8 +6,9 @@
 // has no C++ code, as g++ makes only 386 code.
 asm(R"(
     .pushsection .text.start, "ax"
-    .code16
+    .arch push
     .arch i8086
+    .code16
     .globl _start
 _start:
     movb $0x3C, %ah
@@ -45,5 +46,7 @@ _start:
 
 screen_dump_name:
     .asciz "SCREEN.BIN"
+    .code16gcc
+    .arch pop
     .popsection
 )");
