@@ -16,8 +16,9 @@ const build = process.env.TARVEN_DOS_BUILD ?? path.join(__dirname, "..", "..", "
 const tarven = path.join(build, "tarven.com");
 const screenDump = path.join(build, "screen_dump.com");
 
-// The emulator crashes in about one session in ten, more often when
-// several run at once; four in a row would be a fault of their own.
+// The emulator crashes in about one session in twelve in which the program
+// writes to its redirected output, and seldom in others; four crashes in a
+// row would be no chance.
 const mostCrashes = 4;
 const concurrency = Math.min(4, os.availableParallelism());
 // A session takes about 1.5 s, a few more on a busy machine.
@@ -35,7 +36,8 @@ function runSession(cpu, program, programArguments, limit) {
             } else if (error) {
                 reject(new Error(`session.js failed (${error.code}): ${stderr.slice(-2000)}`));
             } else {
-                resolve(JSON.parse(stdout));
+                // The emulator may print lines of its own before the result.
+                resolve(JSON.parse(stdout.trimEnd().split("\n").at(-1)));
             }
         });
     });
@@ -58,7 +60,10 @@ async function run(t, { cpu, program, programArguments = [], limit = timeLimit }
 
 async function runToEnd(t, session) {
     const result = await run(t, session);
-    assert.ok(result.ended, `the program did not end within ${session.limit ?? timeLimit} s`);
+    if (!result.ended) {
+        const what = result.started ? "the program" : "the batch file, before it started the program,";
+        assert.fail(`${what} did not end within ${session.limit ?? timeLimit} s`);
+    }
     return {
         errorlevel: result.errorlevel,
         output: Buffer.from(result.output, "base64").toString("latin1"),
@@ -68,6 +73,12 @@ async function runToEnd(t, session) {
 }
 
 describe("tarven.com in DOSBox-X", { concurrency }, () => {
+    before(() => {
+        for (const file of [tarven, screenDump]) {
+            assert.ok(fs.existsSync(file), `${file} is missing: run cmake --workflow --preset dos`);
+        }
+    });
+
     const tooOld = {
         errorlevel: 1,
         output: "",
@@ -107,11 +118,11 @@ describe("tarven.com in DOSBox-X", { concurrency }, () => {
             return file;
         }
 
-        test("tells a program that does not end from one that ends", async (t) => {
+        test("reports a program that does not end, once it has started", async (t) => {
             // JMP $, on an 8086.
             const spin = program("SPIN.COM", [0xEB, 0xFE]);
             const result = await run(t, { cpu: "8086", program: spin, limit: 5 });
-            assert.equal(result.ended, false);
+            assert.deepEqual([result.ended, result.started], [false, true]);
         });
 
         test("reads a return code above 1 exactly", async (t) => {

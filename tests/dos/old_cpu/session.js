@@ -7,8 +7,9 @@
 //     output, and the console as it was left (the rows from the top, without
 //     trailing blanks and empty rows at the bottom; the screen is cleared
 //     before the program starts)
-//   {"ended":false,"seconds":S,"peakMiB":M}
-//     it had not ended when the time limit ran out
+//   {"ended":false,"started":BOOLEAN,"seconds":S,"peakMiB":M}
+//     it had not ended when the time limit ran out; started tells whether
+//     the batch file had got as far as starting it
 //   {"crashed":"MESSAGE","seconds":S,"peakMiB":M}
 //     the emulator itself failed, as it now and then does
 //
@@ -83,6 +84,7 @@ const batch = [
     // Clears the screen as CLS does, but CLS makes the emulator crash now and then.
     "MODE CO80",
     "SET LEVEL=0",
+    "ECHO started > STARTED.TXT",
     `${programName} ${commandTail} > OUT.TXT`,
     ...levelLines,
     "SCRDUMP",
@@ -108,21 +110,20 @@ function file(name, contents) {
     return { path: name, contents: new Uint8Array(contents) };
 }
 
+// The sizes of the files in C:\ once the batch file has ended, or when
+// the time limit runs out.
 async function waitForEnd(commandInterface, deadline) {
     for (;;) {
         const tree = await commandInterface.fsTree();
         const sizes = new Map(tree.nodes.map((node) => [node.name, node.size]));
-        if (sizes.has("END.TXT")) {
+        if (sizes.has("END.TXT") || process.hrtime.bigint() > deadline) {
             return sizes;
-        }
-        if (process.hrtime.bigint() > deadline) {
-            return null;
         }
         await new Promise((resolve) => setTimeout(resolve, 50));
     }
 }
 
-// fsReadFile never answers for a file that is not there.
+// fsReadFile gives no answer to go by for a file that is not there.
 async function read(commandInterface, sizes, name) {
     if (!sizes.has(name)) {
         throw new Error(`session.js: the batch file left no ${name}`);
@@ -165,8 +166,8 @@ async function main() {
         file("SCRDUMP.COM", fs.readFileSync(options["screen-dump"])),
     ]);
     const sizes = await waitForEnd(commandInterface, deadline);
-    if (sizes === null) {
-        finish({ ended: false });
+    if (!sizes.has("END.TXT")) {
+        finish({ ended: false, started: sizes.has("STARTED.TXT") });
     }
     const level = (await read(commandInterface, sizes, "LEVEL.TXT")).toString("ascii");
     const levelMatch = /^(\d+)\r\n$/.exec(level);
