@@ -18,7 +18,7 @@ const screenDump = path.join(build, "screen_dump.com");
 
 // The emulator crashes in about one session in twelve in which the program
 // writes to its redirected output, and seldom in others; four crashes in a
-// row would be no chance.
+// row would be more than chance.
 const mostCrashes = 4;
 const concurrency = Math.min(4, os.availableParallelism());
 // A session takes about 1.5 s, a few more on a busy machine.
