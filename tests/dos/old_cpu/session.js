@@ -1,0 +1,188 @@
+#!/usr/bin/env node
+// Runs a DOS program once in DOSBox-X on the processor given, straight from
+// a batch file, and prints how it went as one line of JSON:
+//
+//   {"ended":true,"errorlevel":N,"output":"BASE64","screen":[ROW,...],"cursor":[COLUMN,ROW],"seconds":S,"peakMiB":M}
+//     the program ended: its return code, the bytes it wrote to standard
+//     output, and the console as it was left (the rows from the top, without
+//     trailing blanks and empty rows at the bottom; the screen is cleared
+//     before the program starts)
+//   {"ended":false,"started":BOOLEAN,"seconds":S,"peakMiB":M}
+//     it had not ended when the time limit ran out; started tells whether
+//     the batch file had got as far as starting it
+//   {"crashed":"MESSAGE","seconds":S,"peakMiB":M}
+//     the emulator itself failed, as it now and then does
+//
+// Usage: session.js --cpu TYPE --program FILE.COM --screen-dump SCREEN_DUMP.COM
+//                   [--time-limit SECONDS] [-- ARGUMENT...]
+"use strict";
+
+const fs = require("node:fs");
+const path = require("node:path");
+const { parseArgs } = require("node:util");
+
+const started = process.hrtime.bigint();
+
+function finish(result) {
+    const seconds = Number(process.hrtime.bigint() - started) / 1e9;
+    const peakMiB = Math.round(process.resourceUsage().maxRSS / 1024);
+    process.stdout.write(`${JSON.stringify({ ...result, seconds, peakMiB })}\n`);
+    // Leaving [autoexec] does not end the emulator, so the session ends here.
+    process.exit(0);
+}
+
+function crashed(error) {
+    if (!(error instanceof WebAssembly.RuntimeError)) {
+        console.error(error);
+        process.exit(1);
+    }
+    finish({ crashed: String(error) });
+}
+process.on("uncaughtException", crashed);
+process.on("unhandledRejection", crashed);
+
+const { values: options, positionals: programArguments } = parseArgs({
+    options: {
+        cpu: { type: "string" },
+        program: { type: "string" },
+        "screen-dump": { type: "string" },
+        "time-limit": { type: "string", default: "30" },
+    },
+    allowPositionals: true,
+});
+for (const name of ["cpu", "program", "screen-dump"]) {
+    if (options[name] === undefined) {
+        console.error(`session.js: --${name} is missing`);
+        process.exit(2);
+    }
+}
+
+const programName = path.basename(options.program).toUpperCase();
+if (!/^[A-Z0-9_]{1,8}\.COM$/.test(programName)) {
+    console.error(`session.js: ${options.program} is not a DOS name for a .COM program`);
+    process.exit(2);
+}
+// The batch file's own command line carries the arguments.
+const commandTail = programArguments.join(" ");
+if (!/^[ -~]*$/.test(commandTail) || /[<>|%"]/.test(commandTail) || commandTail.length > 126) {
+    console.error(`session.js: a batch file cannot pass ${JSON.stringify(commandTail)}`);
+    process.exit(2);
+}
+
+// The shell's IF ERRORLEVEL N holds for a return code of N or more, so the
+// last of them that holds is the code itself. A redirection on an IF line
+// would create its file even where the condition fails, so only SET does.
+// Sixteen codes to a FOR keep each line within the 127 characters of a DOS
+// command line; the shell garbles longer ones.
+const levelLines = [];
+for (let first = 1; first <= 255; first += 16) {
+    const levels = Array.from({ length: Math.min(16, 256 - first) }, (_, index) => first + index);
+    levelLines.push(`FOR %%n IN (${levels.join(" ")}) DO IF ERRORLEVEL %%n SET LEVEL=%%n`);
+}
+const batch = [
+    "@ECHO OFF",
+    // Clears the screen as CLS does, but CLS makes the emulator crash now and then.
+    "MODE CO80",
+    "SET LEVEL=0",
+    "ECHO started > STARTED.TXT",
+    `${programName} ${commandTail} > OUT.TXT`,
+    ...levelLines,
+    "SCRDUMP",
+    "ECHO %LEVEL% > LEVEL.TXT",
+    // Last, so that all the rest is written when it appears.
+    "ECHO end > END.TXT",
+    "",
+].join("\r\n");
+
+const configuration = `[cpu]
+cputype=${options.cpu}
+core=normal
+
+[autoexec]
+mount c .
+c:
+RUN.BAT
+`;
+
+// A copy of its own: a small file that fs reads may share its ArrayBuffer
+// with others, and the emulator would take the whole buffer as the file.
+function file(name, contents) {
+    return { path: name, contents: new Uint8Array(contents) };
+}
+
+// The sizes of the files in C:\ once the batch file has ended, or when
+// the time limit runs out.
+async function waitForEnd(commandInterface, deadline) {
+    for (;;) {
+        const tree = await commandInterface.fsTree();
+        const sizes = new Map(tree.nodes.map((node) => [node.name, node.size]));
+        if (sizes.has("END.TXT") || process.hrtime.bigint() > deadline) {
+            return sizes;
+        }
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+}
+
+// fsReadFile gives no answer to go by for a file that is not there.
+async function read(commandInterface, sizes, name) {
+    if (!sizes.has(name)) {
+        throw new Error(`session.js: the batch file left no ${name}`);
+    }
+    return Buffer.from(await commandInterface.fsReadFile(name));
+}
+
+function consoleOf(dump) {
+    const columns = 80;
+    const rows = 25;
+    if (dump.length !== columns * rows * 2 + 2) {
+        throw new Error(`session.js: SCREEN.BIN has ${dump.length} bytes`);
+    }
+    const screen = [];
+    for (let row = 0; row < rows; ++row) {
+        let text = "";
+        for (let column = 0; column < columns; ++column) {
+            text += String.fromCharCode(dump[(row * columns + column) * 2]);
+        }
+        screen.push(text.replace(/[ \0]+$/, ""));
+    }
+    while (screen.length > 0 && screen[screen.length - 1] === "") {
+        screen.pop();
+    }
+    const cursorAt = columns * rows * 2;
+    return { screen, cursor: [dump[cursorAt], dump[cursorAt + 1]] };
+}
+
+async function main() {
+    const timeLimit = Number(options["time-limit"]);
+    const deadline = started + BigInt(Math.round(timeLimit * 1e9));
+    const emulatorFolder = path.join(path.dirname(require.resolve("emulators")), "/");
+    require("emulators");
+    global.emulators.pathPrefix = emulatorFolder;
+
+    const commandInterface = await global.emulators.dosboxXNode([
+        configuration,
+        file("RUN.BAT", Buffer.from(batch, "ascii")),
+        file(programName, fs.readFileSync(options.program)),
+        file("SCRDUMP.COM", fs.readFileSync(options["screen-dump"])),
+    ]);
+    const sizes = await waitForEnd(commandInterface, deadline);
+    if (!sizes.has("END.TXT")) {
+        finish({ ended: false, started: sizes.has("STARTED.TXT") });
+    }
+    const level = (await read(commandInterface, sizes, "LEVEL.TXT")).toString("ascii");
+    const levelMatch = /^(\d+)\r\n$/.exec(level);
+    if (levelMatch === null) {
+        throw new Error(`session.js: LEVEL.TXT reads ${JSON.stringify(level)}`);
+    }
+    const output = await read(commandInterface, sizes, "OUT.TXT");
+    const { screen, cursor } = consoleOf(await read(commandInterface, sizes, "SCREEN.BIN"));
+    finish({
+        ended: true,
+        errorlevel: Number(levelMatch[1]),
+        output: output.toString("base64"),
+        screen,
+        cursor,
+    });
+}
+
+main().catch((error) => crashed(error));
