@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/report.h"
+#include "app/texts.h"
 #include "app/usage.h"
 
 #include <span>
@@ -22,10 +23,10 @@ int report_misuse(Console& console, Misuse misuse)
 {
     switch (misuse) {
     case Misuse::missing_options:
-        complain(console, "You must supply the /s and /e options\n");
+        complain(console, missing_options_message);
         print_usage(console);
     case Misuse::illegal_option:
-        complain(console, "Illegal command line option\n");
+        complain(console, illegal_option_message);
         break;
     case Misuse::malformed_option:
         print_usage(console);
@@ -43,7 +44,7 @@ int run(std::span<const char* const> arguments, Console& console)
     }
     // A report that did not reach its reader is a failure, not a success.
     if (const char* reason = write_report(console, *std::get_if<Request>(&command_line))) {
-        complain(console, "tarven: write error: ");
+        complain(console, write_error_prefix);
         complain(console, reason);
         complain(console, "\n");
         return status_failure;

@@ -1,5 +1,6 @@
 #include "app/report.h"
 
+#include "app/texts.h"
 #include "sense/sense_text.h"
 
 #include <algorithm>
@@ -12,11 +13,6 @@
 namespace tarven {
 namespace {
 
-constexpr std::string_view sense_key_label = "Sense Key ";
-constexpr std::string_view error_code_label = "Error Code ";
-constexpr std::string_view separator = " - \t";
-constexpr std::size_t longest_value = sizeof "-32768" - 1;
-
 // One report line, built in place: no allocation, and no printf, so every
 // platform formats it the same way.
 class ReportLine {
@@ -25,7 +21,7 @@ class ReportLine {
     {
         append(label);
         end_ = std::to_chars(end_, buffer_.end(), value).ptr;
-        append(separator);
+        append(report_separator);
         append(text);
         append("\n");
     }
@@ -42,9 +38,7 @@ class ReportLine {
         end_ = std::copy(piece.begin(), piece.end(), end_);
     }
 
-    std::array<char, std::max(sense_key_label.size(), error_code_label.size()) + longest_value +
-                         separator.size() + longest_text_length + 1>
-        buffer_{};
+    std::array<char, longest_report_line> buffer_{};
     char* end_ = buffer_.data();
 };
 

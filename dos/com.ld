@@ -1,7 +1,8 @@
 /* A .COM program: one flat image that DOS loads at offset 100h of its
    segment, after the program segment prefix. The link makes an ELF file,
    so that ld resolves every symbol as usual, and objcopy then takes the
-   image out of it. */
+   image out of it. Each program gives the size of its stack as
+   dos_stack_size. */
 OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)
 
@@ -22,11 +23,10 @@ SECTIONS
         __bss_end = .;
     }
     /* A stack of its own, of a fixed size, so that the program can tell
-       whether DOS gave it all the memory it needs: tarven was seen using
-       720 bytes of it at most, and the rest is for interrupt handlers. */
+       whether DOS gave it all the memory it needs. */
     .stack (NOLOAD) : {
         . = ALIGN(4);
-        . += 2048;
+        . += dos_stack_size;
         __stack_top = .;
     }
     /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }

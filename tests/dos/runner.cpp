@@ -15,8 +15,8 @@
 // reads "TYPE CODE": how it ended (0 for normally) and its return code, or
 // "not loaded" if DOS had too little memory to load it ('m' only). A line
 // "runner: ..." there says what went wrong instead.
-#include "dos/int21.h"
-#include "dos/start.h"
+#include "tests/dos/int21.h"
+#include "tests/dos/start.h"
 
 #include <algorithm>
 #include <array>

@@ -3,10 +3,10 @@
 // segment prefix below the program. Offset 02h there holds the segment
 // just past the memory block DOS gave it, and SP is near the segment's
 // end, which may lie past the block.
-#include "dos/start.h"
+#include "tests/dos/start.h"
 
-#include "dos/command_tail.h"
-#include "dos/int21.h"
+#include "tests/dos/command_tail.h"
+#include "tests/dos/int21.h"
 
 #include <algorithm>
 #include <array>
@@ -24,12 +24,10 @@ extern "C" [[noreturn]] void dos_start();
 // memory for it, to the end of its memory block. So nothing is written
 // outside the block, even when the program then refuses to run.
 //
-// The code is 32-bit code, which only a 386 or later runs. On an 8086 or
-// 80186, FLAGS bits 12-15 always read as set; on an 80286 in real mode as
-// clear; a 386 lets a program set some of them. So this all comes first,
-// assembled for the 8086, and a refusal, an older processor first, is a
-// message and return code 1 from 8086 instructions. The texts end their
-// lines in CR LF, as DOS writes lines to a console.
+// The code is 32-bit code, which only a 386 or later runs: the processors
+// that the tests emulate for this program. The refusal is a message and
+// return code 1 from 8086 instructions, its line ended in CR LF, as DOS
+// writes lines to a console.
 //
 // The upper half of ESP must be zero before the first address is taken
 // from it, whatever the parent left there. DOS does not zero memory, so
@@ -54,29 +52,6 @@ _start:
 .Lstack_chosen:
     movw %bx, %sp
 
-    # CX: the flags as they came, restored after the check.
-    pushf
-    popw %cx
-    movw %cx, %ax
-    andw $0x0FFF, %ax
-    pushw %ax
-    popf
-    pushf
-    popw %ax
-    andw $0xF000, %ax
-    cmpw $0xF000, %ax
-    je .Lcpu_too_old
-    movw %cx, %ax
-    orw $0xF000, %ax
-    pushw %ax
-    popf
-    pushf
-    popw %ax
-    pushw %cx
-    popf
-    testw $0xF000, %ax
-    jz .Lcpu_too_old
-
     # Only a block that holds the stack got it.
     cmpw $__stack_top, %sp
     jne .Lmemory_short
@@ -95,25 +70,17 @@ _start:
     .arch push
     .arch i8086
     .code16
-.Lcpu_too_old:
-    movw $.Lcpu_too_old_text, %dx
-    movw $.Lcpu_too_old_size, %cx
-    jmp .Lrefuse
 .Lmemory_short:
     movw $.Lmemory_short_text, %dx
     movw $.Lmemory_short_size, %cx
-.Lrefuse:
     movb $0x40, %ah
     movw $2, %bx
     int $0x21
     movw $0x4C01, %ax
     int $0x21
 
-.Lcpu_too_old_text:
-    .ascii "tarven: needs a 386 or later processor\r\n"
-    .set .Lcpu_too_old_size, . - .Lcpu_too_old_text
 .Lmemory_short_text:
-    .ascii "tarven: not enough memory\r\n"
+    .ascii "runner: not enough memory\r\n"
     .set .Lmemory_short_size, . - .Lmemory_short_text
     .code16gcc
     .arch pop

@@ -1,7 +1,7 @@
 // The DOS system call, INT 21h, for the few functions the programs use.
 // Every pointer is an offset in the one segment a .COM program has.
-#ifndef TARVEN_DOS_INT21_H
-#define TARVEN_DOS_INT21_H
+#ifndef TARVEN_TESTS_DOS_INT21_H
+#define TARVEN_TESTS_DOS_INT21_H
 
 #include <cstdint>
 

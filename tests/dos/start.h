@@ -1,6 +1,6 @@
 // The start of a .COM program: what runs before its main function.
-#ifndef TARVEN_DOS_START_H
-#define TARVEN_DOS_START_H
+#ifndef TARVEN_TESTS_DOS_START_H
+#define TARVEN_TESTS_DOS_START_H
 
 #include <span>
 

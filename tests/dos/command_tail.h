@@ -1,7 +1,7 @@
 // DOS hands a program its command line as one text, the command tail;
 // splitting it into arguments is the C runtime's job.
-#ifndef TARVEN_DOS_COMMAND_TAIL_H
-#define TARVEN_DOS_COMMAND_TAIL_H
+#ifndef TARVEN_TESTS_DOS_COMMAND_TAIL_H
+#define TARVEN_TESTS_DOS_COMMAND_TAIL_H
 
 #include <cstddef>
 #include <span>

@@ -1,4 +1,4 @@
-#include "dos/command_tail.h"
+#include "tests/dos/command_tail.h"
 
 #include <cstddef>
 #include <span>
