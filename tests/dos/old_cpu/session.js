@@ -26,9 +26,10 @@ const started = process.hrtime.bigint();
 function finish(result) {
     const seconds = Number(process.hrtime.bigint() - started) / 1e9;
     const peakMiB = Math.round(process.resourceUsage().maxRSS / 1024);
-    process.stdout.write(`${JSON.stringify({ ...result, seconds, peakMiB })}\n`);
-    // Leaving [autoexec] does not end the emulator, so the session ends here.
-    process.exit(0);
+    // Leaving [autoexec] does not end the emulator, so the session ends here,
+    // once a pipe has taken the whole line.
+    process.stdout.write(`${JSON.stringify({ ...result, seconds, peakMiB })}\n`,
+        () => process.exit(0));
 }
 
 function crashed(error) {
