@@ -1,20 +1,28 @@
 #!/usr/bin/env node
-// Runs a DOS program once in DOSBox-X on the processor given, straight from
-// a batch file, and prints how it went as one line of JSON:
+// Runs a DOS program in DOSBox-X on the processor given, once for each case,
+// one case after another from a batch file in a single session, and prints
+// how it went as one line of JSON:
 //
-//   {"ended":true,"errorlevel":N,"output":"BASE64","screen":[ROW,...],"cursor":[COLUMN,ROW],"seconds":S,"peakMiB":M}
-//     the program ended: its return code, the bytes it wrote to standard
-//     output, and the console as it was left (the rows from the top, without
-//     trailing blanks and empty rows at the bottom; the screen is cleared
-//     before the program starts)
-//   {"ended":false,"started":BOOLEAN,"seconds":S,"peakMiB":M}
-//     it had not ended when the time limit ran out; started tells whether
-//     the batch file had got as far as starting it
+//   {"cases":[CASE,...],"floppy":"BASE64","seconds":S,"peakMiB":M}
+//     each case as far as the batch file got in the time limit, and the
+//     floppy image as the session left it (with --floppy only); a case is
+//     {"ended":true,"errorlevel":N,"output":"BASE64","screen":[ROW,...],"cursor":[COLUMN,ROW]}
+//       the program ended: its return code, the bytes it wrote to standard
+//       output (left out for an output on the floppy), and the console as
+//       it was left (the rows from the top, without trailing blanks and
+//       empty rows at the bottom; the screen is cleared before each case)
+//     {"ended":false,"started":BOOLEAN}
+//       it had not ended when the time limit ran out; started tells whether
+//       the batch file had got as far as starting it
 //   {"crashed":"MESSAGE","seconds":S,"peakMiB":M}
 //     the emulator itself failed, as it now and then does
 //
+// Each CASE is a command tail. Standard output goes to a file of the
+// case's own on drive C:, unless the case ends in a redirection of its own
+// to the floppy, such as "/s:4 /e:2 >> A:\1.TXT".
+//
 // Usage: session.js --cpu TYPE --program FILE.COM --screen-dump SCREEN_DUMP.COM
-//                   [--time-limit SECONDS] [-- ARGUMENT...]
+//                   [--floppy IMAGE] [--time-limit SECONDS] [-- CASE...]
 "use strict";
 
 const fs = require("node:fs");
@@ -26,9 +34,10 @@ const started = process.hrtime.bigint();
 function finish(result) {
     const seconds = Number(process.hrtime.bigint() - started) / 1e9;
     const peakMiB = Math.round(process.resourceUsage().maxRSS / 1024);
-    process.stdout.write(`${JSON.stringify({ ...result, seconds, peakMiB })}\n`);
-    // Leaving [autoexec] does not end the emulator, so the session ends here.
-    process.exit(0);
+    // Leaving [autoexec] does not end the emulator, so the session ends here,
+    // once a pipe has taken the whole line.
+    process.stdout.write(`${JSON.stringify({ ...result, seconds, peakMiB })}\n`,
+        () => process.exit(0));
 }
 
 function crashed(error) {
@@ -41,11 +50,12 @@ function crashed(error) {
 process.on("uncaughtException", crashed);
 process.on("unhandledRejection", crashed);
 
-const { values: options, positionals: programArguments } = parseArgs({
+const { values: options, positionals: cases } = parseArgs({
     options: {
         cpu: { type: "string" },
         program: { type: "string" },
         "screen-dump": { type: "string" },
+        floppy: { type: "string" },
         "time-limit": { type: "string", default: "30" },
     },
     allowPositionals: true,
@@ -62,12 +72,23 @@ if (!/^[A-Z0-9_]{1,8}\.COM$/.test(programName)) {
     console.error(`session.js: ${options.program} is not a DOS name for a .COM program`);
     process.exit(2);
 }
-// The batch file's own command line carries the arguments.
-const commandTail = programArguments.join(" ");
-if (!/^[ -~]*$/.test(commandTail) || /[<>|%"]/.test(commandTail) || commandTail.length > 126) {
-    console.error(`session.js: a batch file cannot pass ${JSON.stringify(commandTail)}`);
-    process.exit(2);
-}
+
+// The batch file's own command lines carry the cases.
+const redirection = / (>>?) ?(A:\\[A-Z0-9_]{1,8}\.[A-Z0-9_]{1,3})$/;
+const commandLines = cases.map((line, index) => {
+    const match = redirection.exec(line);
+    if (match !== null && options.floppy === undefined) {
+        console.error(`session.js: ${JSON.stringify(line)} writes to a floppy, but --floppy is missing`);
+        process.exit(2);
+    }
+    const commandTail = match === null ? line : line.slice(0, match.index);
+    if (!/^[ -~]*$/.test(commandTail) || /[<>|%"]/.test(commandTail) || commandTail.length > 126) {
+        console.error(`session.js: a batch file cannot pass ${JSON.stringify(commandTail)}`);
+        process.exit(2);
+    }
+    const output = match === null ? `> ${index + 1}.OUT` : `${match[1]} ${match[2]}`;
+    return { line: `${programName} ${commandTail} ${output}`, onFloppy: match !== null };
+});
 
 // The shell's IF ERRORLEVEL N holds for a return code of N or more, so the
 // last of them that holds is the code itself. A redirection on an IF line
@@ -79,16 +100,20 @@ for (let first = 1; first <= 255; first += 16) {
     const levels = Array.from({ length: Math.min(16, 256 - first) }, (_, index) => first + index);
     levelLines.push(`FOR %%n IN (${levels.join(" ")}) DO IF ERRORLEVEL %%n SET LEVEL=%%n`);
 }
+// Case N leaves N.BEG once it has started, and N.LVL, last, once it has ended.
 const batch = [
     "@ECHO OFF",
-    // Clears the screen as CLS does, but CLS makes the emulator crash now and then.
-    "MODE CO80",
-    "SET LEVEL=0",
-    "ECHO started > STARTED.TXT",
-    `${programName} ${commandTail} > OUT.TXT`,
-    ...levelLines,
-    "SCRDUMP",
-    "ECHO %LEVEL% > LEVEL.TXT",
+    ...commandLines.flatMap(({ line }, index) => [
+        // Clears the screen as CLS does, but CLS makes the emulator crash now and then.
+        "MODE CO80",
+        "SET LEVEL=0",
+        `ECHO started > ${index + 1}.BEG`,
+        line,
+        ...levelLines,
+        "SCRDUMP",
+        `REN SCREEN.BIN ${index + 1}.SCR`,
+        `ECHO %LEVEL% > ${index + 1}.LVL`,
+    ]),
     // Last, so that all the rest is written when it appears.
     "ECHO end > END.TXT",
     "",
@@ -100,6 +125,7 @@ core=normal
 
 [autoexec]
 mount c .
+${options.floppy === undefined ? "" : "imgmount a FULL.IMG -t floppy"}
 c:
 RUN.BAT
 `;
@@ -135,7 +161,7 @@ function consoleOf(dump) {
     const columns = 80;
     const rows = 25;
     if (dump.length !== columns * rows * 2 + 2) {
-        throw new Error(`session.js: SCREEN.BIN has ${dump.length} bytes`);
+        throw new Error(`session.js: the screen dump has ${dump.length} bytes`);
     }
     const screen = [];
     for (let row = 0; row < rows; ++row) {
@@ -152,6 +178,25 @@ function consoleOf(dump) {
     return { screen, cursor: [dump[cursorAt], dump[cursorAt + 1]] };
 }
 
+async function caseResult(commandInterface, sizes, number, onFloppy) {
+    if (!sizes.has(`${number}.LVL`)) {
+        return { ended: false, started: sizes.has(`${number}.BEG`) };
+    }
+    const level = (await read(commandInterface, sizes, `${number}.LVL`)).toString("ascii");
+    const levelMatch = /^(\d+)\r\n$/.exec(level);
+    if (levelMatch === null) {
+        throw new Error(`session.js: ${number}.LVL reads ${JSON.stringify(level)}`);
+    }
+    const output = onFloppy ? {}
+        : { output: (await read(commandInterface, sizes, `${number}.OUT`)).toString("base64") };
+    return {
+        ended: true,
+        errorlevel: Number(levelMatch[1]),
+        ...output,
+        ...consoleOf(await read(commandInterface, sizes, `${number}.SCR`)),
+    };
+}
+
 async function main() {
     const timeLimit = Number(options["time-limit"]);
     const deadline = started + BigInt(Math.round(timeLimit * 1e9));
@@ -159,30 +204,23 @@ async function main() {
     require("emulators");
     global.emulators.pathPrefix = emulatorFolder;
 
+    const floppy = options.floppy === undefined ? []
+        : [file("FULL.IMG", fs.readFileSync(options.floppy))];
     const commandInterface = await global.emulators.dosboxXNode([
         configuration,
         file("RUN.BAT", Buffer.from(batch, "ascii")),
         file(programName, fs.readFileSync(options.program)),
         file("SCRDUMP.COM", fs.readFileSync(options["screen-dump"])),
+        ...floppy,
     ]);
     const sizes = await waitForEnd(commandInterface, deadline);
-    if (!sizes.has("END.TXT")) {
-        finish({ ended: false, started: sizes.has("STARTED.TXT") });
+    const results = [];
+    for (const [index, { onFloppy }] of commandLines.entries()) {
+        results.push(await caseResult(commandInterface, sizes, index + 1, onFloppy));
     }
-    const level = (await read(commandInterface, sizes, "LEVEL.TXT")).toString("ascii");
-    const levelMatch = /^(\d+)\r\n$/.exec(level);
-    if (levelMatch === null) {
-        throw new Error(`session.js: LEVEL.TXT reads ${JSON.stringify(level)}`);
-    }
-    const output = await read(commandInterface, sizes, "OUT.TXT");
-    const { screen, cursor } = consoleOf(await read(commandInterface, sizes, "SCREEN.BIN"));
-    finish({
-        ended: true,
-        errorlevel: Number(levelMatch[1]),
-        output: output.toString("base64"),
-        screen,
-        cursor,
-    });
+    const image = options.floppy === undefined ? {}
+        : { floppy: (await read(commandInterface, sizes, "FULL.IMG")).toString("base64") };
+    finish({ cases: results, ...image });
 }
 
 main().catch((error) => crashed(error));
