@@ -78,12 +78,13 @@ split_command_tail:
     jmp .Lnext_argument
 .Lstart_argument:
     inc bx
-    # DL: 1 between a pair of quotes.
+    # DL: bit 0 set between a pair of quotes; bit 1 once a NUL has ended
+    # the argument's text, as it ends a C string, though not the argument.
     xor dl, dl
 .Lnext_character:
     jcxz .Lend_argument
     lodsb
-    test dl, dl
+    test dl, 1
     jnz .Lkeep
     cmp al, ' '
     je .Lend_at_blank
@@ -96,6 +97,11 @@ split_command_tail:
     xor dl, 1
     jmp .Lnext_character
 .Lstore:
+    test al, al
+    jnz 1f
+    or dl, 2
+1:  test dl, 2
+    jnz .Lnext_character
     stosb
     jmp .Lnext_character
 .Lend_at_blank:
