@@ -14,7 +14,7 @@ import unittest
 from typing import NamedTuple
 
 import emulated_dos
-from emulated_dos import Entry, Machine, command_tail, error, on_call, short
+from emulated_dos import Machine, command_tail, error, on_call, short
 
 GOLDEN = pathlib.Path(__file__).resolve().parent.parent / "golden"
 USAGE = (GOLDEN / "usage.txt").read_bytes()
@@ -68,6 +68,11 @@ def crlf(text):
     return text.replace(b"\n", b"\r\n")
 
 
+def describe(writes):
+    """The first writes outside the block, their addresses in hex."""
+    return ", ".join(f"{w.size} at {w.address:05X}h from {w.at}" for w in writes[:4]) or "none"
+
+
 class EmulatedTest(unittest.TestCase):
     machine = None
 
@@ -83,7 +88,7 @@ class EmulatedTest(unittest.TestCase):
         nothing outside its block."""
         self.assertEqual((run.stdout, run.stderr, run.code),
                          (crlf(expected.stdout), crlf(expected.stderr), expected.code))
-        self.assertEqual(run.outside_writes, [])
+        self.assertFalse(run.outside_writes, describe(run.outside_writes))
 
     def assert_calls(self, run, expected):
         self.assertEqual([(c.handle, c.data) for c in run.calls], expected)
@@ -150,7 +155,7 @@ class TextWriter(EmulatedTest):
                                  [(2, b"tarven: write error: "), (2, reason.encode()),
                                   (2, b"\r\n")])
                 self.assertEqual(run.code, 1)
-                self.assertEqual(run.outside_writes, [])
+                self.assertFalse(run.outside_writes, describe(run.outside_writes))
 
     def test_a_failed_chunk_ends_its_write(self):
         # On standard error too, where the failure goes unreported: that
@@ -261,8 +266,10 @@ class Memory(EmulatedTest):
                     if ((run.stdout, run.stderr, run.code) != (
                             crlf(expected.stdout), crlf(expected.stderr), expected.code)
                             or run.outside_writes):
-                        wrong.append((paragraphs, run.stderr, run.outside_writes[:3]))
-                self.assertEqual(wrong[:5], [], f"{len(wrong)} sizes wrong")
+                        wrong.append(f"{paragraphs} paragraphs: {run.stderr!r}, written outside:"
+                                     f" {describe(run.outside_writes)}")
+                if wrong:
+                    self.fail(f"{len(wrong)} sizes wrong, first " + "; ".join(wrong[:3]))
 
     def test_longest_paths_at_the_edge(self):
         # The usage text and a write error's message, which go deepest.
@@ -325,12 +332,42 @@ class Stack(unittest.TestCase):
         lowest = 0x10000
         for paragraphs, tail, replies in runs:
             run = machine.run(command_tail(tail), paragraphs=paragraphs, answer=on_call(replies))
-            self.assertEqual(run.outside_writes, [])
+            self.assertFalse(run.outside_writes, describe(run.outside_writes))
             lowest = min(lowest, run.lowest_sp)
         # The stack never reached down into the image.
         self.assertGreaterEqual(lowest, emulated_dos.PSP_SIZE + len(IMAGE))
         print(f"\nlowest SP over {len(runs)} runs: {lowest:04X}h (the image ends at"
               f" {emulated_dos.PSP_SIZE + len(IMAGE):04X}h)", file=sys.stderr)
+
+
+class Harness(unittest.TestCase):
+    """The emulated DOS itself fails what tarven.com must not do: programs
+    of a few instructions, in a block of 1 KiB."""
+
+    def test_fails_what_a_program_must_not_do(self):
+        exit_0 = b"\xb8\x00\x4c\xcd\x21"  # mov ax, 4C00h; int 21h
+        cases = [
+            (b"\xeb\xfe", "no exit"),  # jmp $
+            (b"\xcd\x20", "interrupt 20h"),
+            (b"\xb4\x30\xcd\x21", "function 30h"),
+            # mov ah, 40h; mov bx, 1; mov cx, 5; mov dx, 0FF00h; int 21h
+            (b"\xb4\x40\xbb\x01\x00\xb9\x05\x00\xba\x00\xff\xcd\x21" + exit_0,
+             "outside the block"),
+            (b"\xb4\x40\xbb\x03\x00\xcd\x21" + exit_0, "handle 3"),
+        ]
+        for code, failure in cases:
+            with self.subTest(code=code):
+                with self.assertRaisesRegex(emulated_dos.Failure, failure):
+                    Machine(code, instruction_limit=10_000).run(paragraphs=0x40)
+
+    def test_records_writes_outside_the_block(self):
+        # mov sp, 0FFF0h; push ax; then exit: the push and the INT 21h's
+        # own words land past the block.
+        run = Machine(b"\xbc\xf0\xff\x50\xb8\x00\x4c\xcd\x21").run(paragraphs=0x40)
+        self.assertEqual(run.code, 0)
+        self.assertEqual([(w.address - 0x10000, w.size, w.at) for w in run.outside_writes],
+                         [(0xFFEE, 2, "1000:0103")] + [(0xFFEE - n, 2, "INT 21h")
+                                                       for n in range(2, 26, 2)])
 
 
 def memory_paragraphs(elf, nm):
