@@ -2,7 +2,7 @@
 """Runs the built tarven as a user would and checks, byte for byte, what it
 writes to standard output and standard error, and its exit status: as a
 Linux program, as a Windows program under wine, or as a DOS program in
-DOSBox."""
+DOSBox or on an emulated processor."""
 
 import argparse
 import os
@@ -159,6 +159,45 @@ class Dos:
                 results.append(Result(output, (folder / f"{n}.ERR").read_bytes(),
                                       int(status.split()[1])))
             return results
+
+
+class EmulatedDos(Dos):
+    """Runs each case's line as the runner would, on an emulated processor
+    under the scripted DOS of dos/emulated_dos.py (which needs unicorn): a
+    full disk answers with a short count, a closed output with error 6, one
+    open for reading with error 5. A write outside the block fails."""
+
+    # What the copy of the environment takes of the memory left free, its
+    # header included: a block of two paragraphs for the program's path.
+    environment_paragraphs = 3
+
+    def __init__(self, program):
+        sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "dos"))
+        import emulated_dos  # pylint: disable=import-outside-toplevel
+        self.dos = emulated_dos
+        self.program = pathlib.Path(program)
+        self.machine = emulated_dos.Machine(self.program.read_bytes())
+
+    def run_lines(self, lines):
+        dos = self.dos
+        results = []
+        for line in lines:
+            mode, tail = line[0], line[1:]
+            word = tail.partition(" ")[0] if mode in "am" else ""
+            tail = tail[len(word) + 1:] if word else tail
+            paragraphs = int(word) - self.environment_paragraphs if mode == "m" else 0x1000
+            if paragraphs < dos.paragraphs_for(len(self.machine.image)):
+                results.append(None)
+                continue
+            answer = {"a": dos.full_disk(self.room_on_full_device),
+                      "c": dos.on_handle(1, dos.error(6)),
+                      "r": dos.on_handle(1, dos.error(5))}.get(mode, dos.write_all)
+            run = self.machine.run(dos.command_tail(tail.encode("ascii")), paragraphs,
+                                   dos.ESP_UPPER_SET if mode == "e" else dos.REAL_PC, answer)
+            if run.outside_writes:
+                raise AssertionError(f"{line!r} wrote outside its block: {run.outside_writes}")
+            results.append(Result(run.stdout, run.stderr, run.code))
+        return results
 
 
 class DosTools(NamedTuple):
@@ -438,6 +477,8 @@ def main():
                         help="the program is a Windows console program")
     parser.add_argument("--dos", metavar="RUNNER",
                         help="the program is a DOS program; start it through this runner")
+    parser.add_argument("--emulated-dos", action="store_true",
+                        help="the program is a DOS program; run it on an emulated processor")
     parser.add_argument("--dosbox", default="dosbox", help="the DOSBox to run DOS programs in")
     parser.add_argument("--mkfs-fat", default="mkfs.fat",
                         help="the mkfs.fat that makes the DOS tests' floppy image")
@@ -446,7 +487,9 @@ def main():
     parser.add_argument("command", nargs="+",
                         help="the tarven executable, after an emulator and its options if any")
     options = parser.parse_args()
-    if options.dos:
+    if options.emulated_dos:
+        PLATFORM = EmulatedDos(options.command[-1])
+    elif options.dos:
         PLATFORM = Dos(options.command[-1], options.dos,
                        DosTools(options.dosbox, options.mkfs_fat, options.mcopy))
     else:
