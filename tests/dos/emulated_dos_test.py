@@ -216,6 +216,11 @@ class CommandTail(EmulatedTest):
             (b"/s:4 \r /e:2", ILLEGAL),
             (b"/s:4\n/e:2", MISSING),
             (b"/s:4/e:2", MISSING),
+            # A NUL ends an argument's text, as it ends a C string, but not
+            # the argument: what follows it up to a blank is read as nothing.
+            (b"/s:4\0/q:1 /e:2", REPORTED),
+            (b'/s:4\0" /e:9" /e:2', REPORTED),
+            (b"/s:4 \0/e:2", ILLEGAL),
             # The most options a tail can hold, the last one deciding.
             (b"  " + b"/q: " * 29 + b"/s:4 /e:2", REPORTED),
             (b"/s:4 " + b"x" * 122, ILLEGAL),
