@@ -13,7 +13,14 @@ SECTIONS
     . = 0x100;
     .text : { *(.text.start) *(.text .text.*) }
     .rodata : { *(.rodata .rodata.*) }
-    .data : { *(.data .data.*) }
+    /* The image ends on a paragraph: FreeDOS's kernel rounds the size of a
+       .COM file down to whole paragraphs when it checks that the file fits
+       the block, and so would load the last few bytes over the next
+       block's header. */
+    .data : {
+        *(.data .data.*)
+        . = ALIGN(16);
+    }
     /* Nothing but the start-up code runs before main, so nothing would
        run the constructors of globals. */
     .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
