@@ -2,9 +2,12 @@
 """Runs the built tarven as a user would and checks, byte for byte, what it
 writes to standard output and standard error, and its exit status: as a
 Linux program, as a Windows program under wine, or as a DOS program in
-DOSBox or on an emulated processor."""
+DOSBox, on an emulated processor, or under MS-DOS 4.00 or FreeDOS, each
+booted in qemu."""
 
 import argparse
+import concurrent.futures
+import importlib
 import os
 import pathlib
 import re
@@ -22,6 +25,13 @@ MISSING_OPTIONS = b"You must supply the /s and /e options\n" + USAGE
 ILLEGAL_OPTION = b"Illegal command line option\n"
 
 
+def dos_module(name):
+    """A module of the DOS tests' folder, imported only where a DOS run
+    needs it."""
+    sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "dos"))
+    return importlib.import_module(name)
+
+
 class Result(NamedTuple):
     stdout: bytes
     stderr: bytes
@@ -31,8 +41,9 @@ class Result(NamedTuple):
 class Hosted:
     """Starts the program once for each case, as a shell would."""
 
+    # The outputs that find no room, and what of the report each keeps:
     # /dev/full takes nothing.
-    room_on_full_device = 0
+    kept_when_full = {"full": 0}
 
     def __init__(self, command, windows):
         self.command = command
@@ -74,9 +85,9 @@ class Hosted:
 
 
 class Dos:
-    """Runs every case of a batch in one DOSBox session, through the runner,
+    """Runs every case of a batch in one DOS session, through the runner,
     which gives each case its own files for standard output and standard
-    error, as DOSBox's shell can redirect only standard output."""
+    error, as DOS's shell can redirect only standard output."""
 
     line_end = b"\r\n"
     # What a 126-character command tail leaves beside " /e:2".
@@ -85,6 +96,8 @@ class Dos:
     # The bytes left free in the last cluster of the file that a full disk's
     # case appends to: fewer than the report, and none of its line ends.
     room_on_full_device = 12
+    # The drive of the full floppy.
+    full_drive = "A"
 
     def __init__(self, program, runner, tools):
         self.program = pathlib.Path(program)
@@ -108,12 +121,11 @@ class Dos:
         return self.run_tails([self.command_tail(a) for a in argument_lists], output)
 
     def run_tails(self, tails, output=None):
-        if output == "full":
-            # On a full disk DOSBox 0.74 mishandles only a new file: it reports
-            # every byte written and puts them in the root directory's
-            # sectors. Appended to a file whose last cluster fills up, the
-            # output gets the short count that DOS gives for a full disk.
-            return self.run_lines([f"a{FullFloppy.file_name(n)} {tail}"
+        if output in ("full", "full, new file"):
+            # Appended to a file whose last cluster fills up, or written to a
+            # new file, on a disk with no free cluster.
+            mode = "a" if output == "full" else "n"
+            return self.run_lines([f"{mode}{self.full_drive}:\\{n}.TXT {tail}"
                                    for n, tail in enumerate(tails, start=1)])
         mode = {"closed": "c", "read-only": "r"}.get(output, "-")
         return self.run_lines([mode + tail for tail in tails])
@@ -122,31 +134,25 @@ class Dos:
         """Runs the runner's case lines, each a mode and a command tail; a
         case that DOS had too little memory to load gives None."""
         with tempfile.TemporaryDirectory() as directory:
-            folder = pathlib.Path(directory)
+            folder = pathlib.Path(directory) / "T"
+            folder.mkdir()
             shutil.copy(self.program, folder / "TARVEN.COM")
             shutil.copy(self.runner, folder / "RUNNER.COM")
             (folder / "CASES.TXT").write_bytes(
                 "".join(f"{line}\n" for line in lines).encode("ascii"))
             appending = [n for n, line in enumerate(lines, start=1) if line.startswith("a")]
+            creating = [n for n, line in enumerate(lines, start=1) if line.startswith("n")]
             floppy = None
-            commands = ["-c", f"mount c {folder}"]
-            if appending:
-                floppy = FullFloppy(folder / "FULL.IMG", self.tools, appending,
-                                    self.room_on_full_device)
-                commands += ["-c", f"imgmount a {floppy.image} -t floppy"]
-            environment = dict(os.environ, HOME=directory, SDL_VIDEODRIVER="dummy",
-                               SDL_AUDIODRIVER="dummy")
-            session = subprocess.run(
-                [self.tools.dosbox, *commands, "-c", "c:",
-                 "-c", "RUNNER TARVEN.COM CASES.TXT", "-c", "exit"],
-                stdin=subprocess.DEVNULL, capture_output=True, env=environment,
-                timeout=120, check=False)
+            if appending or creating:
+                floppy = FullFloppy(folder.parent / "FULL.IMG", self.tools, self.full_floppy,
+                                    appending, self.room_on_full_device)
+            screen = self.session(folder, floppy, len(lines))
             status_file = folder / "STATUS.TXT"
             statuses = status_file.read_text().splitlines() if status_file.exists() else []
             if (len(statuses) != len(lines)
                     or not all(re.fullmatch(r"0 \d+|not loaded", s) for s in statuses)):
                 raise AssertionError(f"the DOS runner did not finish: {statuses[-5:]!r}\n"
-                                     f"DOSBox said: {session.stdout[-2000:]!r}")
+                                     f"{screen}")
             results = []
             for n, status in enumerate(statuses, start=1):
                 if status == "not loaded":
@@ -154,6 +160,8 @@ class Dos:
                     continue
                 if n in appending:
                     output = floppy.appended(n)
+                elif n in creating:
+                    output = floppy.read(n)
                 else:
                     output = (folder / f"{n}.OUT").read_bytes()
                 results.append(Result(output, (folder / f"{n}.ERR").read_bytes(),
@@ -167,16 +175,17 @@ class EmulatedDos(Dos):
     full disk answers with a short count, a closed output with error 6, one
     open for reading with error 5. A write outside the block fails."""
 
+    name = "the emulated DOS"
+    kept_when_full = {"full": Dos.room_on_full_device}
+
     # What the copy of the environment takes of the memory left free, its
     # header included: a block of two paragraphs for the program's path.
     environment_paragraphs = 3
 
     def __init__(self, program):
-        sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "dos"))
-        import emulated_dos  # pylint: disable=import-outside-toplevel
-        self.dos = emulated_dos
+        self.dos = dos_module("emulated_dos")
         self.program = pathlib.Path(program)
-        self.machine = emulated_dos.Machine(self.program.read_bytes())
+        self.machine = self.dos.Machine(self.program.read_bytes())
 
     def run_lines(self, lines):
         dos = self.dos
@@ -200,24 +209,135 @@ class EmulatedDos(Dos):
         return results
 
 
+class DosBox(Dos):
+    """Runs the runner in DOSBox, on a drive C: that is the cases' folder."""
+
+    # On a full disk DOSBox 0.74 mishandles a new file: it reports every
+    # byte written and puts them in the root directory's sectors. Appended
+    # to a file whose last cluster fills up, the output gets what fitted
+    # and the short count that DOS gives for a full disk.
+    name = "DOSBox"
+    kept_when_full = {"full": Dos.room_on_full_device}
+    # A single-sided 5.25-inch floppy of 160 KB, which DOSBox knows by its size.
+    full_floppy = ["-F", "12", "-g", "1/8", "-M", "0xFE", "-s", "1", "-r", "64", "-D", "0",
+                   "160"]
+
+    def session(self, folder, floppy, _):
+        commands = ["-c", f"mount c {folder}"]
+        if floppy:
+            commands += ["-c", f"imgmount a {floppy.image} -t floppy"]
+        environment = dict(os.environ, HOME=str(folder.parent), SDL_VIDEODRIVER="dummy",
+                           SDL_AUDIODRIVER="dummy")
+        session = subprocess.run(
+            [self.tools.dosbox, *commands, "-c", "c:",
+             "-c", "RUNNER TARVEN.COM CASES.TXT", "-c", "exit"],
+            stdin=subprocess.DEVNULL, capture_output=True, env=environment,
+            timeout=120, check=False)
+        return f"DOSBox said: {session.stdout[-2000:]!r}"
+
+
+class RealDos(NamedTuple):
+    """A DOS to boot in qemu: its boot floppy, found in a folder given on
+    the command line, and how it fills a full disk."""
+
+    name: str
+    floppy: str
+    kept_when_full: dict
+
+
+REAL_DOS = {
+    # MS-DOS 4.00 writes nothing of a write that does not fit whole.
+    "msdos": RealDos("MS-DOS 4.00", "MSDOS4.IMG", {"full": 0, "full, new file": 0}),
+    # FreeDOS fills the last cluster, then stops; a new file gets no
+    # cluster at all.
+    "freedos": RealDos("FreeDOS", "FREEDOS.IMG",
+                       {"full": Dos.room_on_full_device, "full, new file": 0}),
+}
+
+
+class QemuDos(Dos):
+    """Boots a real DOS in qemu, with the cases' folder on its boot floppy
+    and the full floppy, if a case needs it, as drive B:."""
+
+    full_drive = "B"
+    # qemu and DOS agree on the geometry of a floppy of 360 KB and more.
+    full_floppy = ["360"]
+    # Seconds for booting, then for each case.
+    BOOT_TIME = 30
+    CASE_TIME = 1
+    # DOS's time to make a file grows with the files in its directory, so a
+    # long batch runs as several of this many cases, side by side.
+    BATCH = 64
+
+    def __init__(self, program, runner, tools, system, floppy):
+        super().__init__(program, runner, tools)
+        self.qemu_dos = dos_module("qemu_dos")
+        self.system = system
+        self.name = system.name
+        self.floppy = floppy
+        self.kept_when_full = system.kept_when_full
+
+    def boot(self, folder, commands, files, drive_b=None, cases=0):
+        timeout = self.BOOT_TIME + self.CASE_TIME * cases
+        qemu_dos = self.qemu_dos
+        machine = qemu_dos.boot(self.floppy, folder.parent / "A.IMG", commands, files,
+                                drive_b, timeout, qemu_dos.Tools(self.tools.qemu,
+                                                                 self.tools.mcopy))
+        # What DOS wrote, back into the folder.
+        subprocess.run([self.tools.mcopy, "-s", "-o", "-n", "-i", str(machine.image),
+                        f"::{folder.name}", str(folder.parent)], check=True,
+                       capture_output=True)
+        if machine.ended:
+            return ""
+        return f"{self.system.name}: {qemu_dos.describe_failure(machine, timeout)}"
+
+    def run_lines(self, lines):
+        # The cases with a file on the full floppy go in one batch, as the
+        # files' names are numbered in it.
+        if len(lines) <= self.BATCH or any(line[0] in "an" for line in lines):
+            return super().run_lines(lines)
+        batches = [lines[start:start + self.BATCH] for start in range(0, len(lines), self.BATCH)]
+        with concurrent.futures.ThreadPoolExecutor(len(batches)) as pool:
+            return [result for results in pool.map(super().run_lines, batches)
+                    for result in results]
+
+    def session(self, folder, floppy, cases):
+        return self.boot(folder, [f"CD \\{folder.name}", "RUNNER TARVEN.COM CASES.TXT"],
+                         [folder], floppy.image if floppy else None, cases)
+
+    def run_commands(self, commands, files):
+        """Boots with the program as TARVEN.COM in the current directory,
+        the files beside it, and the commands in AUTOEXEC.BAT; returns the
+        files there afterwards, by name."""
+        with tempfile.TemporaryDirectory() as directory:
+            folder = pathlib.Path(directory) / "T"
+            folder.mkdir()
+            shutil.copy(self.program, folder / "TARVEN.COM")
+            for name, content in files.items():
+                (folder / name).write_bytes(content)
+            failure = self.boot(folder, [f"CD \\{folder.name}", *commands], [folder])
+            if failure:
+                raise AssertionError(failure)
+            return {path.name: path.read_bytes() for path in folder.iterdir()}
+
+
 class DosTools(NamedTuple):
     dosbox: str
     mkfs_fat: str
     mcopy: str
+    qemu: str
 
 
 class FullFloppy:
-    """A 160 KB FAT12 floppy image with no free cluster, and for each of the
-    cases numbered a file of its own whose last cluster has the given room
-    left."""
+    """A FAT12 floppy image, made by mkfs.fat with the options given, that
+    has no free cluster, and for each of the cases numbered a file of its
+    own whose last cluster has the given room left."""
 
-    def __init__(self, image, tools, numbers, room):
+    def __init__(self, image, tools, options, numbers, room):
         self.image = image
         self.tools = tools
-        # A single-sided 5.25-inch floppy, which DOSBox knows by its size.
-        subprocess.run([tools.mkfs_fat, "-C", "-F", "12", "-g", "1/8", "-M", "0xFE", "-s", "1",
-                        "-r", "64", "-D", "0", str(image), "160"], check=True,
-                       stdout=subprocess.DEVNULL)
+        subprocess.run([tools.mkfs_fat, "-C", *options[:-1], str(image), options[-1]],
+                       check=True, stdout=subprocess.DEVNULL)
         boot = image.read_bytes()[:512]
         (sector, per_cluster, reserved, fats, root_entries, sectors,
          fat_sectors) = struct.unpack_from("<HBHBHHxH", boot, 11)
@@ -234,15 +354,15 @@ class FullFloppy:
         files[-1].write_bytes(bytes((clusters - len(numbers)) * cluster))
         subprocess.run([tools.mcopy, "-i", str(image), *map(str, files), "::"], check=True)
 
-    @staticmethod
-    def file_name(number):
-        return f"A:\\{number}.TXT"
+    def read(self, number):
+        """What the file of the case holds."""
+        return subprocess.run([self.tools.mcopy, "-i", str(self.image), f"::{number}.TXT", "-"],
+                              check=True, capture_output=True).stdout
 
     def appended(self, number):
         """What the case appended to its file, once the file is seen to
         begin with what it held."""
-        written = subprocess.run([self.tools.mcopy, "-i", str(self.image),
-                                  f"::{number}.TXT", "-"], check=True, capture_output=True).stdout
+        written = self.read(number)
         if not written.startswith(self.original):
             raise AssertionError(f"the file of case {number} lost what it held: {written!r}")
         return written[len(self.original):]
@@ -390,10 +510,13 @@ class BadInput(ProgramTest):
 
 class WriteError(ProgramTest):
     def test_full_device(self):
-        # The output keeps what fitted, which ends before the first line end.
+        # The output keeps what the platform wrote of it, which ends before
+        # the first line end.
         reason = b"Disk full" if isinstance(PLATFORM, Dos) else b"No space left on device"
-        self.check([(["/s:4", "/e:2"], EXAMPLE[:PLATFORM.room_on_full_device],
-                     b"tarven: write error: " + reason + b"\n", 1)], output="full")
+        for output, kept in PLATFORM.kept_when_full.items():
+            with self.subTest(output=output):
+                self.check([(["/s:4", "/e:2"], EXAMPLE[:kept],
+                             b"tarven: write error: " + reason + b"\n", 1)], output=output)
 
     def test_closed_output(self):
         reason = b"Invalid handle" if isinstance(PLATFORM, Dos) else b"Bad file descriptor"
@@ -452,6 +575,12 @@ class DosStartUp(ProgramTest):
         outcomes = {None: "-", Result(EXAMPLE.replace(b"\n", b"\r\n"), b"", 0): "R",
                     Result(b"", b"tarven: not enough memory\r\n", 1): "N"}
         seen = "".join(outcomes.get(result, "?") for result in results)
+        # For the log, where each DOS's outcomes can be set side by side: the
+        # runs of "-" (not loaded), "N" (refused) and "R" (reported).
+        runs = [(match.group()[0], len(match.group()))
+                for match in re.finditer(r"(.)\1*", seen)]
+        print(f"\nlow memory under {PLATFORM.name} from {image} paragraphs: "
+              + ", ".join(f"{length} {outcome}" for outcome, length in runs), file=sys.stderr)
         for count, result, outcome in zip(counts, results, seen):
             with self.subTest(free_paragraphs=count):
                 self.assertNotEqual(outcome, "?", result)
@@ -470,6 +599,72 @@ class DosStartUp(ProgramTest):
                 self.compare(result, *expected)
 
 
+class DosShell(ProgramTest):
+    """The command lines that the README and TARVEN.TXT show, typed to a
+    real DOS's own shell in AUTOEXEC.BAT and in batch files, each with its
+    standard output in a file and its return code as IF ERRORLEVEL sees it."""
+
+    # Records the return code that the batch file's caller left, as line
+    # "%1 CODE" of STATUS.TXT.
+    STATUS = [
+        "IF ERRORLEVEL 2 GOTO more",
+        "IF ERRORLEVEL 1 GOTO one",
+        "ECHO %1 0 >>STATUS.TXT",
+        "GOTO end",
+        ":one",
+        "ECHO %1 1 >>STATUS.TXT",
+        "GOTO end",
+        ":more",
+        "ECHO %1 2 or more >>STATUS.TXT",
+        ":end",
+    ]
+
+    def setUp(self):
+        if not isinstance(PLATFORM, QemuDos):
+            self.skipTest("only a real DOS's shell is typed to")
+
+    def test_typed_forms(self):
+        key_4_code_41 = report(4, "Hardware error", 41, " Power On, Reset, or Bus Reset Occurred")
+        # Each a command line, what it leaves in its output file (None for
+        # none), and its return code.
+        cases = [
+            ("TARVEN/S:4 /E:2 >{}", EXAMPLE, 0),
+            ("TARVEN /S:4 /E:2 >{}", EXAMPLE, 0),
+            ("tarven /s:4 /e:2 >{}", EXAMPLE, 0),
+            ("Tarven /S:4 /e:2 >{}", EXAMPLE, 0),
+            ("TARVEN /S:4\t/E:2 >{}", EXAMPLE, 0),
+            ("TARVEN\t/S:4 \t /E:2\t>{}", EXAMPLE, 0),
+            ('TARVEN "/S: 4" /E:41 >{}', key_4_code_41, 0),
+            # The usage goes to standard error, which no shell redirects.
+            ("TARVEN /S:4 >{}", b"", 1),
+            ("TARVEN /S:4/E:2 >{}", b"", 1),
+            ("TARVEN /S:4 /E:2 > NUL", None, 0),
+            ("TARVEN /S:4 > NUL", None, 1),
+            # The batch file that TARVEN.TXT shows, run by a second shell,
+            # which takes the redirection that CALL would not pass on.
+            ("%COMSPEC% /C SENSE 4 2 >{}", EXAMPLE, 0),
+            ("%COMSPEC% /C SENSE 4 41 >{}", key_4_code_41, 0),
+        ]
+        commands = []
+        for n, (line, *_) in enumerate(cases, start=1):
+            commands += [line.format(f"{n}.OUT"), f"CALL STATUS {n}"]
+        files = {
+            "SENSE.BAT": b"@ECHO OFF\r\nTARVEN /S:%1 /E:%2\r\n"
+                         b"IF ERRORLEVEL 1 ECHO The report failed\r\n",
+            "STATUS.BAT": "".join(f"{line}\r\n" for line in self.STATUS).encode(),
+        }
+        left = PLATFORM.run_commands(commands, files)
+        statuses = dict(line.split(maxsplit=1)
+                        for line in left.get("STATUS.TXT", b"").decode().splitlines())
+        for n, (line, output, status) in enumerate(cases, start=1):
+            with self.subTest(command=line):
+                if output is not None:
+                    self.assertEqual(self.text(left.get(f"{n}.OUT", b"(none)")), output)
+                # The batch file's second shell need not pass the return code on.
+                if not line.startswith("%COMSPEC%"):
+                    self.assertEqual(statuses.get(str(n), "(none)").strip(), str(status))
+
+
 def main():
     global PLATFORM
     parser = argparse.ArgumentParser(description=__doc__)
@@ -480,6 +675,12 @@ def main():
     parser.add_argument("--emulated-dos", action="store_true",
                         help="the program is a DOS program; run it on an emulated processor")
     parser.add_argument("--dosbox", default="dosbox", help="the DOSBox to run DOS programs in")
+    for key, system in REAL_DOS.items():
+        parser.add_argument(f"--{key}", metavar="FOLDER",
+                            help=f"run DOS programs under {system.name} in qemu instead, booted "
+                                 f"from the folder's {system.floppy}")
+    parser.add_argument("--qemu", default="qemu-system-i386",
+                        help="the qemu-system-i386 that boots MS-DOS or FreeDOS")
     parser.add_argument("--mkfs-fat", default="mkfs.fat",
                         help="the mkfs.fat that makes the DOS tests' floppy image")
     parser.add_argument("--mcopy", default="mcopy",
@@ -487,11 +688,22 @@ def main():
     parser.add_argument("command", nargs="+",
                         help="the tarven executable, after an emulator and its options if any")
     options = parser.parse_args()
+    chosen = [key for key in REAL_DOS if getattr(options, key)]
+    if len(chosen) > 1 or (chosen and not options.dos):
+        parser.error("--msdos and --freedos each need --dos, and exclude each other")
     if options.emulated_dos:
         PLATFORM = EmulatedDos(options.command[-1])
     elif options.dos:
-        PLATFORM = Dos(options.command[-1], options.dos,
-                       DosTools(options.dosbox, options.mkfs_fat, options.mcopy))
+        tools = DosTools(options.dosbox, options.mkfs_fat, options.mcopy, options.qemu)
+        if chosen:
+            system = REAL_DOS[chosen[0]]
+            floppy = pathlib.Path(getattr(options, chosen[0])) / system.floppy
+            if not floppy.is_file():
+                parser.error(f"{floppy.parent} holds no {system.floppy}, the boot floppy of "
+                             f"{system.name}")
+            PLATFORM = QemuDos(options.command[-1], options.dos, tools, system, floppy)
+        else:
+            PLATFORM = DosBox(options.command[-1], options.dos, tools)
     else:
         PLATFORM = Hosted(options.command, options.windows)
         # An emulator may note its own set-up on its first run; keep that

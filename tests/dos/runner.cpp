@@ -6,9 +6,10 @@
 // Usage: RUNNER PROGRAM CASES. Each line of CASES is a mode character and
 // the command tail to pass: '-' runs the program as it is, 'c' with its
 // standard output closed, 'r' with it open for reading only, 'e' with the
-// upper half of ESP set, as a parent of 32-bit code may leave it. Two
+// upper half of ESP set, as a parent of 32-bit code may leave it. Three
 // modes take a word before the tail: 'a' appends standard output to the
-// existing file it names, instead of N.OUT; 'm' leaves only the number of
+// existing file it names, instead of N.OUT, and 'n' writes it to the new
+// file it names; 'm' leaves only the number of
 // paragraphs it gives free, below an allocated block, and afterwards
 // checks that DOS's memory chain is whole and its largest free block as
 // large as before. Case N leaves N.OUT and N.ERR, and line N of STATUS.TXT
@@ -300,13 +301,18 @@ std::string_view take_word(std::string_view& tail)
     return word;
 }
 
-std::uint16_t open_for_appending(std::string_view name)
+// The file that a case line names for standard output, opened at its end
+// ('a') or created.
+std::uint16_t open_named_output(char mode, std::string_view name)
 {
     std::array<char, 128> path{};
     if (name.size() >= path.size()) {
         give_up("open output (name too long)", 0);
     }
     std::copy(name.begin(), name.end(), path.begin());
+    if (mode != 'a') {
+        return create_file(path.data());
+    }
     const std::uint16_t handle =
         checked("open output", int21(0x3D01, 0, 0, offset_of(path.data())));
     // Function 4202h: move to the end of the file.
@@ -327,8 +333,9 @@ std::uint16_t paragraphs_in(std::string_view word)
 void run_case(const char* program, std::size_t number, const Case& test_case)
 {
     std::string_view tail = test_case.tail;
+    const bool named_output = test_case.mode == 'a' || test_case.mode == 'n';
     const std::string_view word =
-        test_case.mode == 'a' || test_case.mode == 'm' ? take_word(tail) : std::string_view{};
+        named_output || test_case.mode == 'm' ? take_word(tail) : std::string_view{};
     if (tail.size() > 126) {
         give_up("command tail (longer than 126 characters)", 0);
     }
@@ -350,8 +357,8 @@ void run_case(const char* program, std::size_t number, const Case& test_case)
     DecimalText name{};
     const char* const output_name = decimal(name, static_cast<unsigned>(number), ".OUT").data();
     std::uint16_t output = 0;
-    if (test_case.mode == 'a') {
-        output = open_for_appending(word);
+    if (named_output) {
+        output = open_named_output(test_case.mode, word);
     } else {
         output = create_file(output_name);
     }
