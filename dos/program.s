@@ -70,9 +70,9 @@ complain:
 #   gives: CF clear if both went out whole, else CF set and SI, CX the reason
 #   uses:  AX, BX, DX, DI
 write_report:
+    # The lookups leave AX, the value, as it was.
     mov ax, word ptr [request_sense_key]
     call sense_key_text
-    mov ax, word ptr [request_sense_key]
     mov si, offset sense_key_label
     mov cx, offset sense_key_label_length
     call write_report_line
@@ -80,7 +80,6 @@ write_report:
     mov ax, word ptr [request_error_code]
     mov dx, word ptr [request_qualifier]
     call error_code_text
-    mov ax, word ptr [request_error_code]
     mov si, offset error_code_label
     mov cx, offset error_code_label_length
     call write_report_line

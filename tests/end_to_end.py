@@ -7,6 +7,7 @@ booted in qemu."""
 
 import argparse
 import concurrent.futures
+import contextlib
 import importlib
 import os
 import pathlib
@@ -130,13 +131,20 @@ class Dos:
         mode = {"closed": "c", "read-only": "r"}.get(output, "-")
         return self.run_lines([mode + tail for tail in tails])
 
-    def run_lines(self, lines):
-        """Runs the runner's case lines, each a mode and a command tail; a
-        case that DOS had too little memory to load gives None."""
+    @contextlib.contextmanager
+    def program_folder(self):
+        """A folder of its own, in a temporary one, with the program in it as
+        TARVEN.COM."""
         with tempfile.TemporaryDirectory() as directory:
             folder = pathlib.Path(directory) / "T"
             folder.mkdir()
             shutil.copy(self.program, folder / "TARVEN.COM")
+            yield folder
+
+    def run_lines(self, lines):
+        """Runs the runner's case lines, each a mode and a command tail; a
+        case that DOS had too little memory to load gives None."""
+        with self.program_folder() as folder:
             shutil.copy(self.runner, folder / "RUNNER.COM")
             (folder / "CASES.TXT").write_bytes(
                 "".join(f"{line}\n" for line in lines).encode("ascii"))
@@ -212,11 +220,11 @@ class EmulatedDos(Dos):
 class DosBox(Dos):
     """Runs the runner in DOSBox, on a drive C: that is the cases' folder."""
 
+    name = "DOSBox"
     # On a full disk DOSBox 0.74 mishandles a new file: it reports every
     # byte written and puts them in the root directory's sectors. Appended
     # to a file whose last cluster fills up, the output gets what fitted
     # and the short count that DOS gives for a full disk.
-    name = "DOSBox"
     kept_when_full = {"full": Dos.room_on_full_device}
     # A single-sided 5.25-inch floppy of 160 KB, which DOSBox knows by its size.
     full_floppy = ["-F", "12", "-g", "1/8", "-M", "0xFE", "-s", "1", "-r", "64", "-D", "0",
@@ -272,7 +280,6 @@ class QemuDos(Dos):
     def __init__(self, program, runner, tools, system, floppy):
         super().__init__(program, runner, tools)
         self.qemu_dos = dos_module("qemu_dos")
-        self.system = system
         self.name = system.name
         self.floppy = floppy
         self.kept_when_full = system.kept_when_full
@@ -289,7 +296,7 @@ class QemuDos(Dos):
                        capture_output=True)
         if machine.ended:
             return ""
-        return f"{self.system.name}: {qemu_dos.describe_failure(machine, timeout)}"
+        return f"{self.name}: {qemu_dos.describe_failure(machine, timeout)}"
 
     def run_lines(self, lines):
         # The cases with a file on the full floppy go in one batch, as the
@@ -309,10 +316,7 @@ class QemuDos(Dos):
         """Boots with the program as TARVEN.COM in the current directory,
         the files beside it, and the commands in AUTOEXEC.BAT; returns the
         files there afterwards, by name."""
-        with tempfile.TemporaryDirectory() as directory:
-            folder = pathlib.Path(directory) / "T"
-            folder.mkdir()
-            shutil.copy(self.program, folder / "TARVEN.COM")
+        with self.program_folder() as folder:
             for name, content in files.items():
                 (folder / name).write_bytes(content)
             failure = self.boot(folder, [f"CD \\{folder.name}", *commands], [folder])

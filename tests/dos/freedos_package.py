@@ -32,7 +32,8 @@ MISUSE_LINE = "TARVEN /S:%1 >>RESULT.TXT"
 FAILED_LINE = "IF ERRORLEVEL 1 ECHO The report failed>>RESULT.TXT"
 EXPECTED_RESULT = REPORT + b"The report failed\r\n"
 
-SETUP = [f"MD A:\\{DOSDIR}", "MD A:\\TEMP", f"SET DOSDIR=A:\\{DOSDIR}", "SET TEMP=A:\\TEMP"]
+# FDINST's environment: where packages go, and a folder for its own files.
+ENVIRONMENT = [f"SET DOSDIR=A:\\{DOSDIR}", "SET TEMP=A:\\TEMP"]
 
 
 class Failure(Exception):
@@ -65,7 +66,8 @@ def check(tools, folder, package, work):
     for name, first in ("REPORT.BAT", REPORT_LINE), ("MISUSE.BAT", MISUSE_LINE):
         (work / name).write_bytes(f"{first}\r\n{FAILED_LINE}\r\n".encode("ascii"))
     boot(tools, folder / "FREEDOS.IMG", image,
-         [*SETUP, f"FDINST INSTALL {package.name.upper()} >INSTALL.TXT",
+         [f"MD A:\\{DOSDIR}", "MD A:\\TEMP", *ENVIRONMENT,
+          f"FDINST INSTALL {package.name.upper()} >INSTALL.TXT",
           f"SET PATH=A:\\{DOSDIR}\\BIN", "CALL REPORT.BAT 4 2", "CALL MISUSE.BAT 4"],
          [package, folder / "FDINST.EXE", folder / "FDNPKG16.CFG", work / "REPORT.BAT",
           work / "MISUSE.BAT"])
@@ -85,7 +87,7 @@ def check(tools, folder, package, work):
                       f"not {EXPECTED_RESULT!r}")
     print(f"the installed program, in a batch file, wrote:\n{result.decode('ascii').strip()}")
 
-    boot(tools, image, image, [*SETUP[2:], f"FDINST REMOVE {PACKAGE} >REMOVE.TXT"])
+    boot(tools, image, image, [*ENVIRONMENT, f"FDINST REMOVE {PACKAGE} >REMOVE.TXT"])
     said = (qemu_dos.read_file(tools, image, "REMOVE.TXT") or b"").decode("cp437")
     left = files_under(tools, image, DOSDIR, work)
     print(f"FDINST REMOVE said:\n{said.strip()}")

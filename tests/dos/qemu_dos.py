@@ -108,7 +108,8 @@ def boot(floppy, image, commands, files=(), drive_b=None, timeout=60.0, tools=To
 
 def describe_failure(result: Boot, timeout: Optional[float] = None):
     within = f" within {timeout:g} s" if timeout else ""
-    return f"DOS did not reach the end of AUTOEXEC.BAT{within}; the screen showed:\n{result.screen}"
+    return (f"DOS did not reach the end of AUTOEXEC.BAT{within}; the screen showed:\n"
+            f"{result.screen}")
 
 
 def main():
