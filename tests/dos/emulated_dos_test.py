@@ -16,6 +16,7 @@ from typing import NamedTuple
 
 import emulated_dos
 from emulated_dos import Machine, command_tail, error, on_call, short
+from unicorn import x86_const as x86
 
 GOLDEN = pathlib.Path(__file__).resolve().parent.parent / "golden"
 USAGE = (GOLDEN / "usage.txt").read_bytes()
@@ -23,6 +24,8 @@ MISSING_OPTIONS = b"You must supply the /s and /e options\n"
 ILLEGAL_OPTION = b"Illegal command line option\n"
 CHUNK_SIZE = 256
 SEGMENT = 0x1234
+DOS_1 = (1, 25)
+DOS_5 = (5, 0)
 
 # Set by main() from the command line.
 IMAGE = b""
@@ -353,18 +356,43 @@ class Harness(unittest.TestCase):
     def test_fails_what_a_program_must_not_do(self):
         exit_0 = b"\xb8\x00\x4c\xcd\x21"  # mov ax, 4C00h; int 21h
         cases = [
-            (b"\xeb\xfe", "no exit"),  # jmp $
-            (b"\xcd\x20", "interrupt 20h"),
-            (b"\xb4\x30\xcd\x21", "function 30h"),
+            (b"\xeb\xfe", DOS_5, "no exit"),  # jmp $
+            (b"\xcd\x20", DOS_5, "interrupt 20h"),
+            (b"\xb4\x09\xcd\x21", DOS_5, "function 09h"),
             # mov ah, 40h; mov bx, 1; mov cx, 5; mov dx, 0FF00h; int 21h
             (b"\xb4\x40\xbb\x01\x00\xb9\x05\x00\xba\x00\xff\xcd\x21" + exit_0,
-             "outside the block"),
-            (b"\xb4\x40\xbb\x03\x00\xcd\x21" + exit_0, "handle 3"),
+             DOS_5, "outside the block"),
+            (b"\xb4\x40\xbb\x03\x00\xcd\x21" + exit_0, DOS_5, "handle 3"),
+            (b"\xeb\xfe", DOS_1, "no exit"),
+            (b"\xb4\x01\xcd\x21", DOS_1, "function 01h"),
+            # mov ah, 9; mov dx, 0FF00h; int 21h: no "$" before the block ends.
+            (b"\xb4\x09\xba\x00\xff\xcd\x21\xcd\x20", DOS_1, "no '\\$'"),
+            # jmp 1010h:0005h, to the INT 20h at 1000h:0105h.
+            (b"\xea\x05\x00\x10\x10\xcd\x20", DOS_1, "CS not the PSP's"),
         ]
-        for code, failure in cases:
-            with self.subTest(code=code):
+        for code, version, failure in cases:
+            with self.subTest(code=code, version=version):
                 with self.assertRaisesRegex(emulated_dos.Failure, failure):
-                    Machine(code, instruction_limit=10_000).run(paragraphs=0x40)
+                    Machine(code, instruction_limit=10_000, version=version).run(paragraphs=0x40)
+
+    def test_dos_1_answers_a_later_function_with_al_0(self):
+        # mov ax, 4C07h; int 21h; mov ah, 30h; int 21h; int 20h: DOS 1 runs
+        # on past the exit, and changes only AL, twice; DOS 5 ends there.
+        code = b"\xb8\x07\x4c\xcd\x21\xb4\x30\xcd\x21\xcd\x20"
+        entry = emulated_dos.REAL_PC
+        registers = (x86.UC_X86_REG_AX, x86.UC_X86_REG_BX, x86.UC_X86_REG_CX, x86.UC_X86_REG_DX,
+                     x86.UC_X86_REG_SI, x86.UC_X86_REG_DI, x86.UC_X86_REG_BP,
+                     x86.UC_X86_REG_EFLAGS)
+        for version, code_and_end, ax in ((DOS_1, (0, "INT 20h"), 0x3000),
+                                          (DOS_5, (7, "function 4Ch"), 0x4C07)):
+            with self.subTest(version=version):
+                machine = Machine(code, version=version)
+                run = machine.run(paragraphs=0x40)
+                self.assertEqual((run.code, run.ended_by), code_and_end)
+                self.assertEqual([machine.uc.reg_read(r) & 0xFFFF for r in registers],
+                                 [ax] + [v & 0xFFFF for v in (entry.bx, entry.cx, entry.dx,
+                                                              entry.si, entry.di, entry.bp,
+                                                              entry.flags)])
 
     def test_entry_as_a_real_dos_leaves_it(self):
         # A program that writes out what it starts on: the registers (pushf,
