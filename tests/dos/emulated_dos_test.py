@@ -349,6 +349,37 @@ class Stack(unittest.TestCase):
               f" {emulated_dos.PSP_SIZE + len(IMAGE):04X}h)", file=sys.stderr)
 
 
+class DosVersion(EmulatedTest):
+    """tarven.com asks DOS its version first: DOS 1, whose INT 21h would do
+    nothing for its writes and its exit, gets one line on the console."""
+
+    def test_dos_1_refused(self):
+        first = emulated_dos.paragraphs_for(len(IMAGE))
+        entries = dict(emulated_dos.ENTRIES, DOSBox=emulated_dos.dosbox_entry(SEGMENT))
+        machine = Machine(IMAGE, segment=SEGMENT, version=DOS_1)
+        for name, entry in entries.items():
+            for paragraphs in (first, MEMORY_PARAGRAPHS - 1, MEMORY_PARAGRAPHS, 0x1000):
+                for tail in (b"/s:4 /e:2", b"", b"/s4"):
+                    with self.subTest(entry=name, paragraphs=paragraphs, tail=tail):
+                        run = machine.run(command_tail(tail), paragraphs=paragraphs,
+                                          entry=entry)
+                        self.assertEqual(run.console, b"tarven: needs DOS 2.0 or later\r\n")
+                        self.assertEqual((run.calls, run.ended_by), ([], "INT 20h"))
+                        self.assertFalse(run.outside_writes, describe(run.outside_writes))
+
+    def test_dos_2_and_later_run_it(self):
+        refused = Expected(b"", b"tarven: not enough memory\n", 1)
+        for version in ((2, 0), (2, 11), (3, 30), (4, 0), (7, 10)):
+            machine = Machine(IMAGE, segment=SEGMENT, version=version)
+            for paragraphs, tail, expected in ((0x1000, b"/s:4 /e:2", REPORTED),
+                                               (MEMORY_PARAGRAPHS, b"/s:4", MISSING),
+                                               (MEMORY_PARAGRAPHS - 1, b"/s:4 /e:2", refused)):
+                with self.subTest(version=version, paragraphs=paragraphs):
+                    run = machine.run(command_tail(tail), paragraphs=paragraphs)
+                    self.check_run(run, expected)
+                    self.assertEqual((run.console, run.ended_by), (b"", "function 4Ch"))
+
+
 class Harness(unittest.TestCase):
     """The emulated DOS itself fails what tarven.com must not do: programs
     of a few instructions, in a block of 1 KiB."""
