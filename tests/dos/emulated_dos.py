@@ -21,12 +21,12 @@ for it: the block past the image, the stack included, holds what earlier
 programs left there (bytes from a fixed seed, the same for every run), the
 PSP's tail area past the CR the rest of an earlier, longer command line,
 and the registers that DOS does not set hold anything (FLAGS with bits 12
-to 15 clear, as a 286 or later leaves them in real mode). Memory outside
-the block holds INT 3, so that a jump there fails at once. Every write
-outside the block is recorded, the emulated INT 21h's own included: it
-pushes FLAGS, CS and IP on the program's stack as the processor does, and
-below them the nine registers that DOS saves on the caller's stack before
-it switches to its own. The run is bounded in instructions, so a program that hangs fails.
+to 15 clear). Memory outside the block holds INT 3, so that a jump there
+fails at once. Every write outside the block is recorded, the emulated
+INT 21h's own included: it pushes FLAGS, CS and IP on the program's stack
+as the processor does, and below them the nine registers that DOS saves on
+the caller's stack before it switches to its own. The run is bounded in
+instructions, so a program that hangs fails.
 
 Needs the unicorn module (Debian's python3-unicorn, for /usr/bin/python3).
 """
@@ -395,7 +395,8 @@ class Machine:
         if function != 0x09:
             return self._stop(f"DOS 1's INT 21h function {function:02X}h at {self._where()}")
         start = uc.reg_read(x86.UC_X86_REG_DS) * 16 + uc.reg_read(x86.UC_X86_REG_DX)
-        text = bytes(uc.mem_read(start, max(0, self._limit - start))) if start >= self.base else b""
+        inside = start >= self.base
+        text = bytes(uc.mem_read(start, max(0, self._limit - start))) if inside else b""
         end = text.find(b"$")
         if end < 0:
             return self._stop(f"a text from {start:05X}h with no '$' within the block,"
