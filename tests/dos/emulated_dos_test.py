@@ -350,8 +350,9 @@ class Stack(unittest.TestCase):
 
 
 class DosVersion(EmulatedTest):
-    """tarven.com asks DOS its version first: DOS 1, whose INT 21h would do
-    nothing for its writes and its exit, gets one line on the console."""
+    """tarven.com asks DOS its version before any other call: DOS 1, whose
+    INT 21h would do nothing for its writes and its exit, gets one line on
+    the console."""
 
     def test_dos_1_refused(self):
         first = emulated_dos.paragraphs_for(len(IMAGE))
@@ -429,8 +430,8 @@ class Harness(unittest.TestCase):
         # A program that writes out what it starts on: the registers (pushf,
         # then AX to BP), 32 bytes of the stack under the INT 21h's frame,
         # the PSP's tail area and 64 bytes past its image.
-        def write(dx, cx):  # mov dx, dx; mov cx, cx; mov ah, 40h; int 21h
-            return (b"\xba" + dx.to_bytes(2, "little") + b"\xb9" + cx.to_bytes(2, "little")
+        def write(start, count):  # mov dx, start; mov cx, count; mov ah, 40h; int 21h
+            return (b"\xba" + start.to_bytes(2, "little") + b"\xb9" + count.to_bytes(2, "little")
                     + b"\xb4\x40\xcd\x21")
         code = (b"\x9c\x50\x53\x51\x52\x56\x57\x55\xbb\x01\x00"
                 b"\x89\xe2\xb9\x10\x00\xb4\x40\xcd\x21"  # mov dx, sp; mov cx, 16; ...
