@@ -37,6 +37,7 @@ README_BIOS_ROW = re.compile(r"\| `(?P<bios>[0-9A-F]{4})` \| 0x(?P<key_hex>[0-9A
                              r"(?P<key>\d+) \| 0x(?P<code_hex>[0-9A-F]{2}) = (?P<code>\d+) \| "
                              r"`(?P<command>[^`]*)` \|")
 HEX_DIGITS = list("0123456789ABCDEF")
+PAGE_SOURCE = SOURCE / "man" / "tarven.1.in"
 
 # Set by main() from the command line.
 OPTIONS = None
@@ -75,10 +76,19 @@ def source_document(path):
                     lambda number: f"{name}:{number}")
 
 
+def page_source_line(command):
+    """The line of the manual page's source that shows the command at a
+    prompt, if one alone does."""
+    shown = re.compile(r".*(?:\\\*\[prompt\]|\$ |C:\\e>)" + re.escape(command))
+    numbers = [number for number, line in enumerate(PAGE_SOURCE.read_text().splitlines(), start=1)
+               if shown.fullmatch(line)]
+    return f", {PAGE_SOURCE.relative_to(SOURCE)}:{numbers[0]}" if len(numbers) == 1 else ""
+
+
 def rendered_document(name, text, line_end, preface=None):
     """A text that holds the manual page, after a preface if one is named:
     a line of the page is found by its section, whose heading stands at the
-    start of a line."""
+    start of a line, and an example by the line of the page's source too."""
     lines = lines_of(text, name, line_end)
     preface_lines = len(preface.read_text().splitlines()) if preface else 0
 
@@ -87,7 +97,9 @@ def rendered_document(name, text, line_end, preface=None):
             return f"{preface.relative_to(SOURCE)}:{number}"
         headings = [line for line in lines[preface_lines:number] if re.match(r"[A-Z]", line)]
         section = f", under {headings[-1]}" if headings else ""
-        return f"{name}:{number} (the manual page{section})"
+        example = PROMPT.fullmatch(lines[number - 1])
+        source = page_source_line(example["command"]) if example else ""
+        return f"{name}:{number} (the manual page{section}{source})"
 
     return Document(lines, line_end, True, where)
 
