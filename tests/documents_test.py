@@ -66,7 +66,7 @@ def lines_of(text, name, line_end):
     lines = text.split(line_end)
     if lines[-1] != b"" or any(b"\r" in line or b"\n" in line for line in lines):
         raise AssertionError(f"{name}: a line does not end in {line_end!r}")
-    return [line.decode("ascii") for line in lines[:-1]]
+    return [line.decode() for line in lines[:-1]]
 
 
 def source_document(path):
@@ -226,7 +226,7 @@ class Examples(unittest.TestCase):
             self.skipTest(f"{example.where}: {typed}: {outcome.not_run}")
         output = as_console_shows(outcome.output) if document.console_tabs else outcome.output
         printed = output.replace(b"\n", document.line_end)
-        shown = b"".join(line.encode("ascii") + document.line_end for line in example.shown)
+        shown = b"".join(line.encode() + document.line_end for line in example.shown)
         if printed != shown:
             self.fail(f"{example.where}: `{typed}` prints\n"
                       + "".join(f"    {line!r}\n" for line in printed.splitlines(keepends=True))
