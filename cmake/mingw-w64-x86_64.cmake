@@ -19,7 +19,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
 find_program(WINE_PROGRAM wine)
+find_program(ENV_PROGRAM env)
 if(WINE_PROGRAM)
     # Quiet, so that wine's own notes do not mix with the program's errors.
-    set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;WINEDEBUG=-all;${WINE_PROGRAM}")
+    # Through env, which passes the standard handles on as they are: cmake
+    # -E env would give the program /dev/null for a closed output.
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${ENV_PROGRAM};WINEDEBUG=-all;${WINE_PROGRAM}")
 endif()
