@@ -80,7 +80,8 @@ function clearCommandLine() {
   showResult("", "", "");
 }
 
-// The page's input help: a number in decimal (17), or in hex (0x11 or 11h).
+// The page's input help, here and in the tables' search: a number in
+// decimal (17), or in hex (0x11 or 11h).
 function readNumber(text) {
   const hex = /^0x([0-9a-f]+)$/i.exec(text) || /^([0-9a-f]+)h$/i.exec(text);
   if (hex) {
@@ -166,53 +167,14 @@ function runFragment() {
   runCommandLine(line);
 }
 
-// Plain digits may be the BIOS's hex or the command line's decimal, so a
-// search for them finds both.
-function rowMatcher(query) {
-  const value = readNumber(query);
-  if (query === "") {
-    return () => true;
-  }
-  if (value !== null) {
-    const alsoHex = /^[0-9]+$/.test(query) ? parseInt(query, 16) : value;
-    return (number) => number === value || number === alsoHex;
-  }
-  const words = query.toLowerCase().split(/\s+/);
-  return (number, text) => words.every((word) => text.toLowerCase().includes(word));
-}
-
-function searchTables() {
-  const matches = rowMatcher(element("search").value.trim());
-  let shown = 0;
-  for (const row of document.querySelectorAll("#sense-keys tbody tr, #error-codes tbody tr")) {
-    const number = Number(row.cells[0].textContent.split("= ")[1]);
-    row.hidden = !matches(number, row.cells[row.cells.length - 1].textContent);
-    shown += row.hidden ? 0 : 1;
-  }
-  element("search-count").textContent = shown === 0 ? "No row matches." : `${shown} rows shown.`;
-}
-
 function start() {
-  element("search").addEventListener("input", searchTables);
-  element("search-form").addEventListener("submit", (event) => event.preventDefault());
+  // Without WebAssembly the note that says so stays, and the fields off.
   if (typeof WebAssembly !== "object") {
     return;
   }
-  // Where the module cannot be loaded, the note that says so stays.
-  loadModule().then((module) => {
-    compiledModule = module;
-    acceptInput();
-  }, () => {});
-}
-
-// The module is carried compressed by zlib, and in base64.
-async function loadModule() {
-  const packed = Uint8Array.from(atob(element("module").textContent), (c) => c.charCodeAt(0));
-  const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream("deflate"));
-  return WebAssembly.compile(await new Response(unpacked).arrayBuffer());
-}
-
-function acceptInput() {
+  // The module, in base64 and compressed, compiled at once.
+  compiledModule = new WebAssembly.Module(
+      inflate(Uint8Array.from(atob(element("module").textContent), (c) => c.charCodeAt(0))));
   element("unavailable").hidden = true;
   element("decoder").disabled = false;
   element("fields").addEventListener("submit", (event) => event.preventDefault());

@@ -5,10 +5,13 @@ form against its command line, bad input, the tables and their search, the
 page's width on a phone, and that it asks for nothing over the network."""
 
 import argparse
+import base64
 import json
+import random
 import pathlib
 import sys
 import unittest
+import zlib
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -292,6 +295,29 @@ class Page(PageTest):
                 self.assertEqual(widths[0], browser.PHONE_WIDTH)
                 self.assertLessEqual(widths[1], browser.PHONE_WIDTH, "the page scrolls sideways")
                 self.assertLessEqual(widths[2], browser.PHONE_WIDTH, "an element sticks out")
+
+
+class Inflate(PageTest):
+    """The page's own inflate, on each kind of block that zlib writes."""
+
+    def test_every_block_kind(self):
+        generator = random.Random(1)
+        noise = bytes(generator.randrange(256) for _ in range(70000))
+        data = noise[:3000] + b"tarven " * 5000 + noise + bytes(300)
+        kinds = [
+            ("stored", zlib.compressobj(0)),
+            ("fixed Huffman codes", zlib.compressobj(9, zlib.DEFLATED, 15, 9, zlib.Z_FIXED)),
+            ("dynamic Huffman codes", zlib.compressobj(9)),
+        ]
+        self.page.open()
+        for kind, compressor in kinds:
+            with self.subTest(kind):
+                packed = compressor.compress(data) + compressor.flush()
+                unpacked = self.page.script(
+                    "const packed = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));"
+                    "return btoa(String.fromCharCode(...inflate(packed)));",
+                    base64.b64encode(packed).decode())
+                self.assertEqual(base64.b64decode(unpacked), data)
 
 
 class WithoutScript(unittest.TestCase):

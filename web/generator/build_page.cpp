@@ -1,7 +1,7 @@
 // Builds tarven.html from its template. Each @NAME@ in the template gives
 // way to the file NAME beside it (the page's style and scripts), or to what
 // is generated here: the WebAssembly module, compressed by zlib (which
-// the browser's DecompressionStream undoes) and in base64, and the rows of the
+// the page's inflate.js undoes) and in base64, and the rows of the
 // sense key and error code tables with their fallback texts, from the very
 // definitions that the program's lookups use, so that the tables a user
 // browses cannot drift from the texts the program prints.
