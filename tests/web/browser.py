@@ -5,6 +5,7 @@ its own, at a phone's width, with the browser's record of requests kept."""
 import contextlib
 import os
 import pathlib
+import shutil
 import tempfile
 
 from selenium import webdriver
@@ -27,10 +28,11 @@ QUIET = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
 def chromium(chromium_program, chromedriver_program, extra_arguments=(), preferences=None,
              dark=False):
     """A browser on a fresh profile, its viewport a phone's, which goes
-    away again with the profile."""
+    away again with the profile. Each program is a path, or a name to look
+    up on PATH."""
     with tempfile.TemporaryDirectory() as profile:
         options = webdriver.ChromeOptions()
-        options.binary_location = str(chromium_program)
+        options.binary_location = shutil.which(chromium_program) or str(chromium_program)
         for argument in [*QUIET, f"--user-data-dir={profile}",
                          f"--window-size={PHONE_WIDTH},{PHONE_HEIGHT}", *extra_arguments]:
             options.add_argument(argument)
@@ -40,7 +42,8 @@ def chromium(chromium_program, chromedriver_program, extra_arguments=(), prefere
         if preferences:
             options.add_experimental_option("prefs", preferences)
         options.set_capability("goog:loggingPrefs", {"performance": "ALL"})
-        driver = webdriver.Chrome(service=Service(str(chromedriver_program)), options=options)
+        service = Service(shutil.which(chromedriver_program) or str(chromedriver_program))
+        driver = webdriver.Chrome(service=service, options=options)
         try:
             driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
                 "width": PHONE_WIDTH, "height": PHONE_HEIGHT, "deviceScaleFactor": 2,

@@ -348,8 +348,9 @@ def main():
     parser.add_argument("--chromedriver", default="chromedriver",
                         help="the chromedriver that drives it")
     parser.add_argument("page", help="the built tarven.html")
+    parser.add_argument("tests", nargs="*", help="the tests to run (all by default)")
     OPTIONS = parser.parse_args()
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    unittest.main(argv=sys.argv[:1] + OPTIONS.tests, verbosity=2)
 
 
 if __name__ == "__main__":
