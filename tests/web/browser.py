@@ -88,21 +88,28 @@ class Page:
     def outputs_of_fragments(self, fragments):
         """What the page shows for each fragment, set one after another in
         the page that is open. The page runs tarven as it handles the hash
-        change, so a handler added after its own reads the outputs."""
+        change, so a handler added after its own reads the outputs. The
+        fragment that the page has already fires no change: the page goes
+        by another one first."""
         return [tuple(result) for result in self.driver.execute_async_script("""
             const [fragments, done] = arguments;
             const results = [];
+            let detour = false;
             const next = () => {
               if (results.length === fragments.length) {
                 window.removeEventListener('hashchange', read);
                 done(results);
                 return;
               }
-              location.hash = fragments[results.length];
+              const wanted = fragments[results.length];
+              detour = location.hash.slice(1) === wanted;
+              location.hash = detour ? 'detour' : wanted;
             };
             const read = () => {
-              results.push(['stdout', 'stderr', 'status']
-                           .map((id) => document.getElementById(id).textContent));
+              if (!detour) {
+                results.push(['stdout', 'stderr', 'status']
+                             .map((id) => document.getElementById(id).textContent));
+              }
               next();
             };
             window.addEventListener('hashchange', read);
