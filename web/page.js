@@ -29,7 +29,8 @@ function fragmentOf(line) {
   let out = "";
   for (const byte of line) {
     const c = String.fromCharCode(byte);
-    out += /[A-Za-z0-9\/:.+_~-]/.test(c) ? c : "%" + byte.toString(16).toUpperCase().padStart(2, "0");
+    const escape = "%" + byte.toString(16).toUpperCase().padStart(2, "0");
+    out += /[A-Za-z0-9\/:.+_~-]/.test(c) ? c : escape;
   }
   return out;
 }
@@ -135,7 +136,8 @@ function decodeFields(changed) {
     } else if (value === null) {
       message = `Not a number: give ${field.name} in hex (0x11 or 11h) or in decimal (17).`;
     } else if (value > field.largest) {
-      message = `Out of range: ${field.name} is 0 to ${field.largest} (0x${field.largest.toString(16).toUpperCase()}).`;
+      const hex = field.largest.toString(16).toUpperCase();
+      message = `Out of range: ${field.name} is 0 to ${field.largest} (0x${hex}).`;
     } else {
       options.push(field.option + value);
     }

@@ -66,7 +66,8 @@ class Page:
 
     def open(self, fragment=None):
         self.openings += 1
-        self.driver.get(f"{self.url}?{self.openings}" + ("" if fragment is None else f"#{fragment}"))
+        link = f"{self.url}?{self.openings}"
+        self.driver.get(link if fragment is None else f"{link}#{fragment}")
         # The fields take input once the module is compiled.
         WebDriverWait(self.driver, 10).until(lambda driver: driver.execute_script(
             "return !document.getElementById('decoder').disabled"))

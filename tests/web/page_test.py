@@ -146,8 +146,9 @@ class InputForms(PageTest):
                 self.page.open()
                 self.type_into(values)
                 typed = self.page.outputs()
-                self.assertEqual(self.page.script("return document.getElementById('command').value"),
-                                 command_line)
+                self.assertEqual(
+                    self.page.script("return document.getElementById('command').value"),
+                    command_line)
                 self.assertEqual(self.page.script("return location.hash"),
                                  "#" + fragment(command_line))
                 self.page.open(fragment(command_line))
@@ -195,7 +196,8 @@ class Tables(PageTest):
     def shown_rows(self):
         return self.page.script("""
             return Array.from(document.querySelectorAll('tbody tr'), (row) =>
-              [row.closest('table').id, row.hidden, ...Array.from(row.cells, (c) => c.textContent)]);
+              [row.closest('table').id, row.hidden,
+               ...Array.from(row.cells, (c) => c.textContent)]);
             """)
 
     def test_every_row_present(self):
