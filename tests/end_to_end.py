@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Runs the built tarven as a user would and checks, byte for byte, what it
 writes to standard output and standard error, and its exit status: as a
-Linux program, as a Windows program under wine, or as a DOS program in
+Linux program, as a Windows program under wine, as a DOS program in
 DOSBox, on an emulated processor, or under MS-DOS 4.00 or FreeDOS, each
-booted in qemu."""
+booted in qemu, or in its web page in headless Chromium."""
 
 import argparse
+import atexit
 import concurrent.futures
 import contextlib
 import importlib
@@ -325,6 +326,58 @@ class QemuDos(Dos):
             return {path.name: path.read_bytes() for path in folder.iterdir()}
 
 
+class Browser:
+    """Runs each batch of cases in tarven.html, opened anew in headless
+    Chromium (tests/web/browser.py, which needs Selenium): each case's
+    arguments become a link's fragment, which the page splits as DOS splits
+    a command tail, and the page shows what tarven wrote."""
+
+    name = "the web page"
+    line_end = b"\n"
+    # The page's console has no device to fill up; see run_all.
+    kept_when_full = {"full": 0}
+    # A link can be longer; these are loaded case after case.
+    longest_argument = 8 * 1024
+    SAFE = re.compile(rb"[A-Za-z0-9/:.+_~-]")
+
+    def __init__(self, page, chromium, chromedriver):
+        sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "web"))
+        browser = importlib.import_module("browser")
+        session = browser.chromium(chromium, chromedriver)
+        self.page = browser.Page(session.__enter__(), page)
+        atexit.register(session.__exit__, None, None, None)
+
+    @classmethod
+    def fragment(cls, command_line):
+        return "".join(chr(byte) if cls.SAFE.fullmatch(bytes([byte])) else f"%{byte:02X}"
+                       for byte in command_line)
+
+    @staticmethod
+    def command_line(arguments):
+        def quoted(argument):
+            raw = argument if isinstance(argument, bytes) else argument.encode()
+            return b'"' + raw + b'"' if raw == b"" or b" " in raw or b"\t" in raw else raw
+        return b" ".join(quoted(argument) for argument in arguments)
+
+    def cannot_carry(self, arguments):
+        if any((b'"' if isinstance(a, bytes) else '"') in a for a in arguments):
+            return "a double quote in a link groups blanks, as in a DOS command tail"
+        return None
+
+    def run_all(self, argument_lists, output=None):
+        if output is not None:
+            raise unittest.SkipTest("the page's console has no device to fill, close or read")
+        return self.run_tails([self.command_line(arguments) for arguments in argument_lists])
+
+    def run_tails(self, tails):
+        """Runs command lines, each as bytes or text, as the page splits them."""
+        self.page.open()
+        return [Result(stdout.encode(), stderr.encode(), int(status))
+                for stdout, stderr, status in self.page.outputs_of_fragments(
+                    [self.fragment(tail if isinstance(tail, bytes) else tail.encode())
+                     for tail in tails])]
+
+
 class DosTools(NamedTuple):
     dosbox: str
     mkfs_fat: str
@@ -534,11 +587,12 @@ class WriteError(ProgramTest):
 
 
 class DosCommandTail(ProgramTest):
-    """How the DOS build splits the command tail into arguments."""
+    """How the DOS build splits the command tail into arguments, and the web
+    page a link's fragment, as DOS does."""
 
     def setUp(self):
-        if not isinstance(PLATFORM, Dos):
-            self.skipTest("only DOS hands a program its command line as one text")
+        if not isinstance(PLATFORM, (Dos, Browser)):
+            self.skipTest("only DOS and the web page hand a command line over as one text")
 
     def test_splitting(self):
         key_4_code_41 = report(4, "Hardware error", 41, " Power On, Reset, or Bus Reset Occurred")
@@ -689,13 +743,20 @@ def main():
                         help="the mkfs.fat that makes the DOS tests' floppy image")
     parser.add_argument("--mcopy", default="mcopy",
                         help="the mcopy that fills the DOS tests' floppy image")
+    parser.add_argument("--browser", action="store_true",
+                        help="the program is tarven.html; run it in headless Chromium")
+    parser.add_argument("--chromium", default="chromium", help="the Chromium for --browser")
+    parser.add_argument("--chromedriver", default="chromedriver",
+                        help="the chromedriver that drives it")
     parser.add_argument("command", nargs="+",
                         help="the tarven executable, after an emulator and its options if any")
     options = parser.parse_args()
     chosen = [key for key in REAL_DOS if getattr(options, key)]
     if len(chosen) > 1 or (chosen and not options.dos):
         parser.error("--msdos and --freedos each need --dos, and exclude each other")
-    if options.emulated_dos:
+    if options.browser:
+        PLATFORM = Browser(options.command[-1], options.chromium, options.chromedriver)
+    elif options.emulated_dos:
         PLATFORM = EmulatedDos(options.command[-1])
     elif options.dos:
         tools = DosTools(options.dosbox, options.mkfs_fat, options.mcopy, options.qemu)

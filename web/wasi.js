@@ -1,0 +1,88 @@
+// The WASI calls that tarven makes, answered for one run: its arguments,
+// its two output streams collected as bytes, and its exit. Every other
+// descriptor is closed. Gives {stdout, stderr, status}.
+function runWasiProgram(module, args) {
+  const success = 0, badDescriptor = 8, notSeekable = 70;
+  const characterDevice = 2;
+  const written = {1: [], 2: []};
+  let memory = null;
+  // The module's memory may grow during a call, so each call looks anew.
+  const view = () => new DataView(memory.buffer);
+  const bytes = () => new Uint8Array(memory.buffer);
+
+  class Exit {
+    constructor(status) { this.status = status; }
+  }
+
+  const wasi = {
+    args_sizes_get(countAt, sizeAt) {
+      view().setUint32(countAt, args.length, true);
+      view().setUint32(sizeAt, args.reduce((size, arg) => size + arg.length + 1, 0), true);
+      return success;
+    },
+    args_get(pointersAt, textAt) {
+      for (const arg of args) {
+        view().setUint32(pointersAt, textAt, true);
+        pointersAt += 4;
+        bytes().set(arg, textAt);
+        bytes()[textAt + arg.length] = 0;
+        textAt += arg.length + 1;
+      }
+      return success;
+    },
+    fd_write(fd, vectorsAt, vectorCount, writtenAt) {
+      if (!(fd in written)) {
+        return badDescriptor;
+      }
+      let total = 0;
+      for (let n = 0; n < vectorCount; ++n) {
+        const start = view().getUint32(vectorsAt + 8 * n, true);
+        const length = view().getUint32(vectorsAt + 8 * n + 4, true);
+        written[fd].push(bytes().slice(start, start + length));
+        total += length;
+      }
+      view().setUint32(writtenAt, total, true);
+      return success;
+    },
+    fd_fdstat_get(fd, statAt) {
+      if (fd > 2) {
+        return badDescriptor;
+      }
+      // A terminal: a character device that cannot seek.
+      bytes().fill(0, statAt, statAt + 24);
+      view().setUint8(statAt, characterDevice);
+      return success;
+    },
+    fd_seek() {
+      return notSeekable;
+    },
+    fd_close() {
+      return success;
+    },
+    proc_exit(status) {
+      throw new Exit(status);
+    },
+  };
+
+  const instance = new WebAssembly.Instance(module, {wasi_snapshot_preview1: wasi});
+  memory = instance.exports.memory;
+  let status = 0;
+  try {
+    instance.exports._start();
+  } catch (thrown) {
+    if (!(thrown instanceof Exit)) {
+      throw thrown;
+    }
+    status = thrown.status;
+  }
+  const joined = (chunks) => {
+    const all = new Uint8Array(chunks.reduce((size, chunk) => size + chunk.length, 0));
+    let at = 0;
+    for (const chunk of chunks) {
+      all.set(chunk, at);
+      at += chunk.length;
+    }
+    return all;
+  };
+  return {stdout: joined(written[1]), stderr: joined(written[2]), status};
+}
