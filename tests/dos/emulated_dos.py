@@ -11,16 +11,22 @@ rule: the end of the block if the block is smaller than 64 KiB, else
 FFFEh, with a zero word pushed there (so a block of 64 KiB or more gives
 FFFEh). An entry state may set SP otherwise, as some emulators do.
 
-Memory outside the block, and the block's memory past the image, hold a
-pattern, as DOS leaves memory as it was. Every write outside the block is
-recorded, the emulated INT 21h's own included: it pushes FLAGS, CS and IP
-on the program's stack as the processor does, and below them the nine
-registers that DOS saves on the caller's stack before it switches to its
-own. The run is bounded in instructions, so a program that hangs fails.
+By default the program starts on what a PC leaves, as DOS clears nothing
+for it: the block past the image, the stack included, holds what earlier
+programs left there (bytes from a fixed seed, the same for every run), the
+PSP's tail area past the CR the rest of an earlier, longer command line,
+and the registers that DOS does not set hold anything (FLAGS with bits 12
+to 15 clear, as a 286 or later leaves them in real mode). Memory outside
+the block holds INT 3, so that a jump there fails at once. Every write
+outside the block is recorded, the emulated INT 21h's own included: it
+pushes FLAGS, CS and IP on the program's stack as the processor does, and
+below them the nine registers that DOS saves on the caller's stack before
+it switches to its own. The run is bounded in instructions, so a program that hangs fails.
 
 Needs the unicorn module (Debian's python3-unicorn, for /usr/bin/python3).
 """
 
+import random
 from typing import Callable, NamedTuple
 
 import unicorn
@@ -32,8 +38,15 @@ MEMORY_SIZE = 0x110000
 # What memory that the program was not given holds: INT 3, so that a jump
 # into it fails at once.
 PATTERN = 0xCC
+# What the block past the image holds: leftovers, which an unzeroed variable
+# or a read past the end of the data would show.
+LEFTOVERS = random.Random(0x7A12).randbytes(MEMORY_SIZE)
 PSP_SIZE = 0x100
 TAIL_OFFSET = 0x80
+# The command line of the program run before, longer than most: what a
+# read past the CR of a shorter one finds there. Its options would change
+# any report, and make a misuse a report.
+EARLIER_COMMAND_LINE = (b" /s:3 /e:17 /q:1" * 8)[:127]
 # The registers that DOS saves on the caller's stack (AX, BX, CX, DX, SI,
 # DI, BP, DS, ES), below the interrupt's own three words.
 DOS_SAVED_REGISTERS = (x86.UC_X86_REG_AX, x86.UC_X86_REG_BX, x86.UC_X86_REG_CX,
@@ -119,10 +132,12 @@ class Entry(NamedTuple):
     sp: int | None = None
 
 
-# What a real PC may leave: FLAGS with bits 12-15 clear.
-REAL_PC = Entry(flags=0x0002)
 GARBAGE = dict(bx=0x9C3A_B5E1, cx=0x71D4_FFFF, dx=0xE00F_8001, si=0x5AA5_FFFD,
                di=0x0F0F_FFFE, bp=0x8181_7E7F)
+# What a real PC may leave: every flag but the trap flag set, bits 12-15
+# clear; AX 0, as DOS reports both FCBs' drives valid, with anything in its
+# upper half; anything in the other registers.
+REAL_PC = Entry(flags=0x0ED7, ax=0x6B2C_0000, **GARBAGE)
 # A parent that left the direction flag set, and anything in the registers.
 DIRECTION_SET = Entry(flags=0x0402, **GARBAGE)
 # A parent of 32-bit code, which may leave ESP's upper half set.
@@ -203,23 +218,31 @@ class Machine:
         self._limit = self.base
 
     def run(self, tail=command_tail(b""), paragraphs=0x1000, entry=REAL_PC, answer=write_all,
-            tail_filler=bytes([PATTERN])):
+            tail_filler=None):
         """Runs the program once. `tail` is the raw bytes at PSP:80h (at
-        most 128), the rest of the PSP's last half `tail_filler` repeated;
-        `paragraphs` the size of its memory block, from the PSP on."""
+        most 128), the rest of the PSP's last half `tail_filler` repeated,
+        by default what the earlier command line left there; `paragraphs`
+        the size of its memory block, from the PSP on."""
         if paragraphs < paragraphs_for(len(self.image)):
             raise ValueError(f"a block of {paragraphs} paragraphs cannot hold the image")
         if len(tail) > PSP_SIZE - TAIL_OFFSET:
             raise ValueError("the command tail runs past the PSP")
         uc, base = self.uc, self.base
-        self._set_block_end(base + paragraphs * 16)
+        end = base + paragraphs * 16
+        self._set_block_end(end)
         uc.mem_write(0, self.blank)
         psp = bytearray(TAIL_OFFSET)
         psp[0:2] = b"\xcd\x20"
         psp[2:4] = ((self.segment + paragraphs) & 0xFFFF).to_bytes(2, "little")
-        rest = PSP_SIZE - TAIL_OFFSET - len(tail)
-        filler = (tail_filler * rest)[:rest]
+        if tail_filler is None:
+            earlier = command_tail(EARLIER_COMMAND_LINE)
+            filler = earlier[len(tail):]
+        else:
+            rest = PSP_SIZE - TAIL_OFFSET - len(tail)
+            filler = (tail_filler * rest)[:rest]
+        image_end = base + PSP_SIZE + len(self.image)
         uc.mem_write(base, bytes(psp) + tail + filler + self.image)
+        uc.mem_write(image_end, LEFTOVERS[image_end:min(end, MEMORY_SIZE)])
 
         sp = initial_sp(paragraphs) if entry.sp is None else entry.sp
         uc.mem_write(base + sp, b"\0\0")

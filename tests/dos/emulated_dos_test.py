@@ -8,6 +8,7 @@ the parent leaves the processor in."""
 
 import argparse
 import pathlib
+import struct
 import subprocess
 import sys
 import unittest
@@ -364,6 +365,37 @@ class Harness(unittest.TestCase):
             with self.subTest(code=code):
                 with self.assertRaisesRegex(emulated_dos.Failure, failure):
                     Machine(code, instruction_limit=10_000).run(paragraphs=0x40)
+
+    def test_entry_as_a_real_dos_leaves_it(self):
+        # A program that writes out what it starts on: the registers (pushf,
+        # then AX to BP), 32 bytes of the stack under the INT 21h's frame,
+        # the PSP's tail area and 64 bytes past its image.
+        def write(dx, cx):  # mov dx, dx; mov cx, cx; mov ah, 40h; int 21h
+            return (b"\xba" + dx.to_bytes(2, "little") + b"\xb9" + cx.to_bytes(2, "little")
+                    + b"\xb4\x40\xcd\x21")
+        code = (b"\x9c\x50\x53\x51\x52\x56\x57\x55\xbb\x01\x00"
+                b"\x89\xe2\xb9\x10\x00\xb4\x40\xcd\x21"  # mov dx, sp; mov cx, 16; ...
+                b"\x83\xea\x40\xb9\x20\x00\xb4\x40\xcd\x21"  # sub dx, 64; mov cx, 32; ...
+                + write(0x80, 0x80))
+        code += write(0x100 + len(code) + 2 * len(write(0, 0)), 64) + b"\xb8\x00\x4c\xcd\x21"
+        machine = Machine(code)
+        runs = [machine.run(command_tail(b"/s:4"), paragraphs=0x40) for _ in range(2)]
+        self.assertEqual(runs[0].stdout, runs[1].stdout, "the leftovers differ between runs")
+        registers, stack, tail_area, past_image = (c.data for c in runs[0].calls)
+        entry = emulated_dos.REAL_PC
+        self.assertEqual(struct.unpack("<8H", registers),
+                         tuple(v & 0xFFFF for v in (entry.bp, entry.di, entry.si, entry.dx,
+                                                    entry.cx, entry.bx, entry.ax, entry.flags)))
+        self.assertEqual(entry.flags & 0xF100, 0, "bits 12-15 or the trap flag set")
+        # CH set, as it is, makes a tail's length wrong unless cleared.
+        self.assertNotIn(0, struct.unpack("<6H", registers[:12]), "a register left zero")
+        self.assertNotEqual(entry.cx & 0xFF00, 0)
+        # Leftovers, not zeros or a fill, and not the same in both places.
+        for data in (stack, past_image):
+            self.assertGreater(len(set(data)), 8, data.hex())
+        self.assertNotEqual(stack, past_image[:32])
+        self.assertEqual(tail_area[:6], b"\x04/s:4\r")
+        self.assertIn(b" /e:17 ", tail_area[6:])
 
     def test_records_writes_outside_the_block(self):
         # mov sp, 0FFF0h; push ax; then exit: the push and the INT 21h's
