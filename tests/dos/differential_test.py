@@ -38,9 +38,6 @@ DISK_FULL = "Disk full"
 # for them.
 DOS_ERRORS = {"Access denied": 5, "Invalid handle": 6, "DOS error 83": 83}
 TAIL_AREA = emulated_dos.PSP_SIZE - emulated_dos.TAIL_OFFSET
-# The command line of a program run before, longer than the cases': what
-# lies past a case's CR, and changes the outcome if it is read.
-EARLIER_COMMAND_LINE = (b" /s:3 /e:17 /q:1" * 8)[:TAIL_AREA - 1]
 # The entry states the cases take turns in.
 ENTRIES = [*emulated_dos.ENTRIES.values(), emulated_dos.dosbox_entry(SEGMENT)]
 
@@ -77,7 +74,7 @@ def tail_area(text, length=None, rest=None):
     default the text's), the text, a CR and, past it, what `rest` or the
     earlier command line left."""
     if rest is None:
-        rest = b"\r" + EARLIER_COMMAND_LINE[len(text) + 1:]
+        rest = b"\r" + emulated_dos.EARLIER_COMMAND_LINE[len(text) + 1:]
     area = bytes([len(text) if length is None else length]) + text + rest
     if len(area) < TAIL_AREA:
         raise ValueError(f"the tail area {area!r} is short of {TAIL_AREA} bytes")
@@ -200,7 +197,7 @@ class CommandTail(Differential):
         # digit by digit up to the area's end; options with a CR inside the
         # area; and bytes from a fixed seed.
         digits = (b"/s:4 /e:" + b"1234567890" * 13)[:TAIL_AREA - 1]
-        options = b"/s:1 /q:2 /e:17 /q:1 /e:4\r/s:6 /e:41 " + EARLIER_COMMAND_LINE
+        options = b"/s:1 /q:2 /e:17 /q:1 /e:4\r/s:6 /e:41 " + emulated_dos.EARLIER_COMMAND_LINE
         noise = random.Random(0x80).randbytes(TAIL_AREA - 1)
         self.compare([Case(tail_area(b"", length, body)) for body in (digits, options, noise)
                       for length in range(256)])
