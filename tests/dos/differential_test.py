@@ -39,7 +39,7 @@ DISK_FULL = "Disk full"
 DOS_ERRORS = {"Access denied": 5, "Invalid handle": 6, "DOS error 83": 83}
 TAIL_AREA = emulated_dos.PSP_SIZE - emulated_dos.TAIL_OFFSET
 # The entry states the cases take turns in.
-ENTRIES = [*emulated_dos.ENTRIES.values(), emulated_dos.dosbox_entry(SEGMENT)]
+ENTRIES = [*emulated_dos.ENTRIES.items(), ("DOSBox", emulated_dos.dosbox_entry(SEGMENT))]
 
 # Set by main() from the command line.
 IMAGE = b""
@@ -150,12 +150,13 @@ class Differential(unittest.TestCase):
         cls.machine = Machine(IMAGE, segment=SEGMENT)
 
     def compare(self, cases):
-        """Runs every case both ways, and fails with the first that differ."""
+        """Runs the cases both ways and fails, showing those that differ, at
+        the third of them, as a program that hangs takes long to fail each."""
         answers = reference(cases)
-        Differential.cases_run += len(cases)
         wrong = []
         for number, (case, answer) in enumerate(zip(cases, answers)):
-            entry = ENTRIES[number % len(ENTRIES)]
+            Differential.cases_run += 1
+            entry_name, entry = ENTRIES[number % len(ENTRIES)]
             expected = (crlf(answer.stdout), crlf(answer.stderr), answer.code)
             try:
                 run = self.machine.run(case.area, entry=entry,
@@ -166,11 +167,13 @@ class Differential(unittest.TestCase):
             except emulated_dos.Failure as failure:
                 got = (str(failure),)
             if got != expected:
-                wrong.append(f"{describe(case)}, entry {entry}:\n  tarven.com: {got!r}\n"
-                             f"  reference:  {expected!r}")
+                wrong.append(f"{describe(case)}, started as {entry_name}:\n"
+                             f"  tarven.com: {got!r}\n  reference:  {expected!r}")
+                if len(wrong) == 3:
+                    break
         if wrong:
-            self.fail(f"{len(wrong)} of {len(cases)} cases differ, the first:\n"
-                      + "\n".join(wrong[:3]))
+            self.fail(f"{len(wrong)} of the first {number + 1} of {len(cases)} cases differ:\n"
+                      + "\n".join(wrong))
         return answers
 
 
