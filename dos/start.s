@@ -25,6 +25,7 @@ _start:
     cmp ax, offset dos_memory_paragraphs
     jb not_enough_memory
     mov sp, offset __stack_top
+    call require_dos_2
     call split_command_tail
     jmp run
 
@@ -35,6 +36,7 @@ not_enough_memory:
     mov cl, 4
     shl ax, cl
     mov sp, ax
+    call require_dos_2
     mov dx, offset not_enough_memory_text
     mov cx, offset not_enough_memory_length
     mov bx, 2
@@ -48,6 +50,28 @@ not_enough_memory:
 not_enough_memory_text:
     .ascii "tarven: not enough memory\r\n"
     .set not_enough_memory_length, . - not_enough_memory_text
+
+# Ends the run under DOS 1, whose INT 21h answers a function past 2Eh by
+# clearing AL and nothing more: there the writes and the end that the
+# program asks of DOS 2 would do nothing, and it would run on into its
+# data. The refusal's line goes out through function 09h and INT 20h ends
+# the run, both of DOS 1; INT 20h ends the program whose PSP is at CS.
+#   gives: only under DOS 2 or later, as it returns only there
+#   uses:  AX, BX, CX, DX
+require_dos_2:
+    mov ah, 0x30
+    int 0x21
+    test al, al
+    jz 1f
+    ret
+1:  mov dx, offset needs_dos_2_text
+    mov ah, 0x09
+    int 0x21
+    int 0x20
+
+# Beside the other refusal's text, for the same reason.
+needs_dos_2_text:
+    .ascii "tarven: needs DOS 2.0 or later\r\n$"
 
     .text
 

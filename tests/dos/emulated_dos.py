@@ -1,7 +1,12 @@
 """Runs a DOS .COM program on an emulated x86 processor in real mode, under
-a DOS of its own that knows two functions of INT 21h: 40h, write to a file
-handle, whose answers a test chooses call by call, and 4Ch, exit. Every
-other interrupt, function or processor fault fails the run.
+a DOS of its own that knows three functions of INT 21h: 30h, its version
+(5.0 unless the machine is given another); 40h, write to a file handle,
+whose answers a test chooses call by call; and 4Ch, exit. Given a version
+1.x it is DOS 1 instead, of which a program may use function 09h, write a
+"$"-ended text to the console, and INT 20h, exit; every function past 2Eh,
+which DOS 1 lacks, is answered as DOS 1 answers it, with AL 0 and nothing
+else changed, so that a program run on past a 4Ch shows. Every other
+interrupt, function or processor fault fails the run.
 
 The program is loaded as DOS loads a .COM program: a program segment
 prefix (PSP) at offset 0 of its segment, with INT 20h at 00h, the segment
@@ -16,12 +21,12 @@ for it: the block past the image, the stack included, holds what earlier
 programs left there (bytes from a fixed seed, the same for every run), the
 PSP's tail area past the CR the rest of an earlier, longer command line,
 and the registers that DOS does not set hold anything (FLAGS with bits 12
-to 15 clear, as a 286 or later leaves them in real mode). Memory outside
-the block holds INT 3, so that a jump there fails at once. Every write
-outside the block is recorded, the emulated INT 21h's own included: it
-pushes FLAGS, CS and IP on the program's stack as the processor does, and
-below them the nine registers that DOS saves on the caller's stack before
-it switches to its own. The run is bounded in instructions, so a program that hangs fails.
+to 15 clear). Memory outside the block holds INT 3, so that a jump there
+fails at once. Every write outside the block is recorded, the emulated
+INT 21h's own included: it pushes FLAGS, CS and IP on the program's stack
+as the processor does, and below them the nine registers that DOS saves on
+the caller's stack before it switches to its own. The run is bounded in
+instructions, so a program that hangs fails.
 
 Needs the unicorn module (Debian's python3-unicorn, for /usr/bin/python3).
 """
@@ -55,6 +60,10 @@ DOS_SAVED_REGISTERS = (x86.UC_X86_REG_AX, x86.UC_X86_REG_BX, x86.UC_X86_REG_CX,
 INTERRUPT_FRAME = 6
 DOS_STACK_USE = INTERRUPT_FRAME + 2 * len(DOS_SAVED_REGISTERS)
 CARRY = 0x0001
+# The version that the DOS answers function 30h with, unless given another.
+DOS_VERSION = (5, 0)
+# DOS 1's last function of INT 21h.
+LAST_DOS_1_FUNCTION = 0x2E
 DEFAULT_INSTRUCTION_LIMIT = 2_000_000
 
 
@@ -172,11 +181,15 @@ class Run(NamedTuple):
     # The lowest SP of the run, the DOS calls' use of the stack counted,
     # when the machine watches the stack; else None.
     lowest_sp: int | None
+    # What DOS 1's function 09h wrote to the console.
+    console: bytes
+    # "function 4Ch", or "INT 20h" under DOS 1 (with code 0).
+    ended_by: str
 
 
 class Failure(AssertionError):
     """The program did what a run must not: another interrupt or function,
-    a processor fault, a hang, or an end without function 4Ch."""
+    a processor fault, a hang, or an end other than the DOS's own."""
 
 
 def command_tail(text):
@@ -200,8 +213,9 @@ class Machine:
     so a run takes about a millisecond."""
 
     def __init__(self, image, segment=0x1000, watch_stack=False,
-                 instruction_limit=DEFAULT_INSTRUCTION_LIMIT):
+                 instruction_limit=DEFAULT_INSTRUCTION_LIMIT, version=DOS_VERSION):
         self.image = bytes(image)
+        self.version = version
         self.segment = segment
         self.base = segment * 16
         self.instruction_limit = instruction_limit
@@ -261,19 +275,22 @@ class Machine:
         self.calls = []
         self.outside = []
         self.code = None
+        self.console = bytearray()
+        self.ended_by = None
         self.failure = None
         self.lowest_sp = sp
         try:
             uc.emu_start(base + PSP_SIZE, 0, count=self.instruction_limit)
         except unicorn.UcError as fault:
             self.failure = f"{fault} at {self._where()}"
-        if self.failure is None and self.code is None:
+        if self.failure is None and self.ended_by is None:
             self.failure = (f"no exit after {self.instruction_limit} instructions or a stop,"
                             f" at {self._where()}")
         if self.failure is not None:
             raise Failure(f"{self.failure}; writes so far: {self.calls!r}")
         return Run(self._written(1), self._written(2), self.code, self.calls, self.outside,
-                   self.lowest_sp if self.watch_stack else None)
+                   self.lowest_sp if self.watch_stack else None, bytes(self.console),
+                   self.ended_by)
 
     def _set_block_end(self, end):
         if end != self._limit:
@@ -322,15 +339,32 @@ class Machine:
                 self.outside.append(OutsideWrite(address, 2, "INT 21h"))
         self.lowest_sp = min(self.lowest_sp, (sp - DOS_STACK_USE) & 0xFFFF)
 
+    def _end(self, code, how):
+        self.code = code
+        self.ended_by = how
+        self.uc.emu_stop()
+
     def _interrupt(self, uc, number, _data):
         ax = uc.reg_read(x86.UC_X86_REG_AX)
+        dos_1 = self.version[0] < 2
+        if number == 0x20 and dos_1:
+            if uc.reg_read(x86.UC_X86_REG_CS) != self.segment:
+                return self._stop(f"INT 20h with CS not the PSP's segment, at {self._where()}")
+            return self._end(0, "INT 20h")
         if number != 0x21:
             return self._stop(f"interrupt {number:02X}h (AX={ax:04X}h) at {self._where()}")
         self._push_dos_frame()
         function = ax >> 8
+        if dos_1:
+            return self._dos_1(function, ax)
+        if function == 0x30:
+            major, minor = self.version
+            for register, value in ((x86.UC_X86_REG_AX, minor << 8 | major),
+                                    (x86.UC_X86_REG_BX, 0), (x86.UC_X86_REG_CX, 0)):
+                uc.reg_write(register, value)
+            return None
         if function == 0x4C:
-            self.code = ax & 0xFF
-            return uc.emu_stop()
+            return self._end(ax & 0xFF, "function 4Ch")
         if function != 0x40:
             return self._stop(f"INT 21h function {function:02X}h at {self._where()}")
         handle = uc.reg_read(x86.UC_X86_REG_BX)
@@ -351,4 +385,21 @@ class Machine:
         else:
             uc.reg_write(x86.UC_X86_REG_AX, count if reply.count is None else reply.count)
             uc.reg_write(x86.UC_X86_REG_EFLAGS, flags & ~CARRY)
+        return None
+
+    def _dos_1(self, function, ax):
+        uc = self.uc
+        if function > LAST_DOS_1_FUNCTION:
+            uc.reg_write(x86.UC_X86_REG_AX, ax & 0xFF00)
+            return None
+        if function != 0x09:
+            return self._stop(f"DOS 1's INT 21h function {function:02X}h at {self._where()}")
+        start = uc.reg_read(x86.UC_X86_REG_DS) * 16 + uc.reg_read(x86.UC_X86_REG_DX)
+        inside = start >= self.base
+        text = bytes(uc.mem_read(start, max(0, self._limit - start))) if inside else b""
+        end = text.find(b"$")
+        if end < 0:
+            return self._stop(f"a text from {start:05X}h with no '$' within the block,"
+                              f" at {self._where()}")
+        self.console += text[:end]
         return None

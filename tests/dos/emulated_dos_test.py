@@ -16,6 +16,7 @@ from typing import NamedTuple
 
 import emulated_dos
 from emulated_dos import Machine, command_tail, error, on_call, short
+from unicorn import x86_const as x86
 
 GOLDEN = pathlib.Path(__file__).resolve().parent.parent / "golden"
 USAGE = (GOLDEN / "usage.txt").read_bytes()
@@ -23,6 +24,8 @@ MISSING_OPTIONS = b"You must supply the /s and /e options\n"
 ILLEGAL_OPTION = b"Illegal command line option\n"
 CHUNK_SIZE = 256
 SEGMENT = 0x1234
+DOS_1 = (1, 25)
+DOS_5 = (5, 0)
 
 # Set by main() from the command line.
 IMAGE = b""
@@ -346,6 +349,38 @@ class Stack(unittest.TestCase):
               f" {emulated_dos.PSP_SIZE + len(IMAGE):04X}h)", file=sys.stderr)
 
 
+class DosVersion(EmulatedTest):
+    """tarven.com asks DOS its version before any other call: DOS 1, whose
+    INT 21h would do nothing for its writes and its exit, gets one line on
+    the console."""
+
+    def test_dos_1_refused(self):
+        first = emulated_dos.paragraphs_for(len(IMAGE))
+        entries = dict(emulated_dos.ENTRIES, DOSBox=emulated_dos.dosbox_entry(SEGMENT))
+        machine = Machine(IMAGE, segment=SEGMENT, version=DOS_1)
+        for name, entry in entries.items():
+            for paragraphs in (first, MEMORY_PARAGRAPHS - 1, MEMORY_PARAGRAPHS, 0x1000):
+                for tail in (b"/s:4 /e:2", b"", b"/s4"):
+                    with self.subTest(entry=name, paragraphs=paragraphs, tail=tail):
+                        run = machine.run(command_tail(tail), paragraphs=paragraphs,
+                                          entry=entry)
+                        self.assertEqual(run.console, b"tarven: needs DOS 2.0 or later\r\n")
+                        self.assertEqual((run.calls, run.ended_by), ([], "INT 20h"))
+                        self.assertFalse(run.outside_writes, describe(run.outside_writes))
+
+    def test_dos_2_and_later_run_it(self):
+        refused = Expected(b"", b"tarven: not enough memory\n", 1)
+        for version in ((2, 0), (2, 11), (3, 30), (4, 0), (7, 10)):
+            machine = Machine(IMAGE, segment=SEGMENT, version=version)
+            for paragraphs, tail, expected in ((0x1000, b"/s:4 /e:2", REPORTED),
+                                               (MEMORY_PARAGRAPHS, b"/s:4", MISSING),
+                                               (MEMORY_PARAGRAPHS - 1, b"/s:4 /e:2", refused)):
+                with self.subTest(version=version, paragraphs=paragraphs):
+                    run = machine.run(command_tail(tail), paragraphs=paragraphs)
+                    self.check_run(run, expected)
+                    self.assertEqual((run.console, run.ended_by), (b"", "function 4Ch"))
+
+
 class Harness(unittest.TestCase):
     """The emulated DOS itself fails what tarven.com must not do: programs
     of a few instructions, in a block of 1 KiB."""
@@ -353,25 +388,50 @@ class Harness(unittest.TestCase):
     def test_fails_what_a_program_must_not_do(self):
         exit_0 = b"\xb8\x00\x4c\xcd\x21"  # mov ax, 4C00h; int 21h
         cases = [
-            (b"\xeb\xfe", "no exit"),  # jmp $
-            (b"\xcd\x20", "interrupt 20h"),
-            (b"\xb4\x30\xcd\x21", "function 30h"),
+            (b"\xeb\xfe", DOS_5, "no exit"),  # jmp $
+            (b"\xcd\x20", DOS_5, "interrupt 20h"),
+            (b"\xb4\x09\xcd\x21", DOS_5, "function 09h"),
             # mov ah, 40h; mov bx, 1; mov cx, 5; mov dx, 0FF00h; int 21h
             (b"\xb4\x40\xbb\x01\x00\xb9\x05\x00\xba\x00\xff\xcd\x21" + exit_0,
-             "outside the block"),
-            (b"\xb4\x40\xbb\x03\x00\xcd\x21" + exit_0, "handle 3"),
+             DOS_5, "outside the block"),
+            (b"\xb4\x40\xbb\x03\x00\xcd\x21" + exit_0, DOS_5, "handle 3"),
+            (b"\xeb\xfe", DOS_1, "no exit"),
+            (b"\xb4\x01\xcd\x21", DOS_1, "function 01h"),
+            # mov ah, 9; mov dx, 0FF00h; int 21h: no "$" before the block ends.
+            (b"\xb4\x09\xba\x00\xff\xcd\x21\xcd\x20", DOS_1, "no '\\$'"),
+            # jmp 1010h:0005h, to the INT 20h at 1000h:0105h.
+            (b"\xea\x05\x00\x10\x10\xcd\x20", DOS_1, "CS not the PSP's"),
         ]
-        for code, failure in cases:
-            with self.subTest(code=code):
+        for code, version, failure in cases:
+            with self.subTest(code=code, version=version):
                 with self.assertRaisesRegex(emulated_dos.Failure, failure):
-                    Machine(code, instruction_limit=10_000).run(paragraphs=0x40)
+                    Machine(code, instruction_limit=10_000, version=version).run(paragraphs=0x40)
+
+    def test_dos_1_answers_a_later_function_with_al_0(self):
+        # mov ax, 4C07h; int 21h; mov ah, 30h; int 21h; int 20h: DOS 1 runs
+        # on past the exit, and changes only AL, twice; DOS 5 ends there.
+        code = b"\xb8\x07\x4c\xcd\x21\xb4\x30\xcd\x21\xcd\x20"
+        entry = emulated_dos.REAL_PC
+        registers = (x86.UC_X86_REG_AX, x86.UC_X86_REG_BX, x86.UC_X86_REG_CX, x86.UC_X86_REG_DX,
+                     x86.UC_X86_REG_SI, x86.UC_X86_REG_DI, x86.UC_X86_REG_BP,
+                     x86.UC_X86_REG_EFLAGS)
+        for version, code_and_end, ax in ((DOS_1, (0, "INT 20h"), 0x3000),
+                                          (DOS_5, (7, "function 4Ch"), 0x4C07)):
+            with self.subTest(version=version):
+                machine = Machine(code, version=version)
+                run = machine.run(paragraphs=0x40)
+                self.assertEqual((run.code, run.ended_by), code_and_end)
+                self.assertEqual([machine.uc.reg_read(r) & 0xFFFF for r in registers],
+                                 [ax] + [v & 0xFFFF for v in (entry.bx, entry.cx, entry.dx,
+                                                              entry.si, entry.di, entry.bp,
+                                                              entry.flags)])
 
     def test_entry_as_a_real_dos_leaves_it(self):
         # A program that writes out what it starts on: the registers (pushf,
         # then AX to BP), 32 bytes of the stack under the INT 21h's frame,
         # the PSP's tail area and 64 bytes past its image.
-        def write(dx, cx):  # mov dx, dx; mov cx, cx; mov ah, 40h; int 21h
-            return (b"\xba" + dx.to_bytes(2, "little") + b"\xb9" + cx.to_bytes(2, "little")
+        def write(start, count):  # mov dx, start; mov cx, count; mov ah, 40h; int 21h
+            return (b"\xba" + start.to_bytes(2, "little") + b"\xb9" + count.to_bytes(2, "little")
                     + b"\xb4\x40\xcd\x21")
         code = (b"\x9c\x50\x53\x51\x52\x56\x57\x55\xbb\x01\x00"
                 b"\x89\xe2\xb9\x10\x00\xb4\x40\xcd\x21"  # mov dx, sp; mov cx, 16; ...

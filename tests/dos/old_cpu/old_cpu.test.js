@@ -22,7 +22,11 @@ const golden = path.join(__dirname, "..", "..", "golden");
 // crashes in a row would be more than chance.
 const mostCrashes = 4;
 const concurrency = Math.min(5, os.availableParallelism());
-// A session takes about 1.5 s, a few more on a busy machine.
+// A session takes about 1.5 s, many more on a busy machine, most of them
+// before the first case; a step of the batch file a fraction of a second.
+// The limits are on the batch file's progress (see session.js): the start
+// of its first case, and then each step after the one before.
+const startLimit = 60;
 const timeLimit = 30;
 
 // The texts that the end-to-end tests hold the program to.
@@ -126,11 +130,13 @@ class FullFloppy {
 
 function runSession(cpu, program, commandLines, floppy, limit) {
     const command = [path.join(__dirname, "session.js"), "--cpu", cpu, "--program", program,
-        "--screen-dump", screenDump, "--time-limit", String(limit),
+        "--screen-dump", screenDump, "--start-limit", String(startLimit),
+        "--time-limit", String(limit),
         ...(floppy === undefined ? [] : ["--floppy", floppy.image]), "--", ...commandLines];
     return new Promise((resolve, reject) => {
-        // The session keeps its own time; this is for an emulator that stops answering.
-        const timeout = (limit + 30) * 1000;
+        // The session keeps its own time, over the start and each case's two
+        // steps and the last; this is for an emulator that stops answering.
+        const timeout = (startLimit + (2 * commandLines.length + 1) * limit + 30) * 1000;
         execFile(process.execPath, command, { timeout }, (error, stdout, stderr) => {
             if (error?.killed) {
                 reject(new Error(`session.js did not end within ${timeout / 1000} s`));
@@ -153,7 +159,9 @@ async function run(t, { cpu, program, commandLines, floppy, limit = timeLimit })
         const result = await runSession(cpu, program, commandLines, floppy, limit);
         if (result.crashed === undefined) {
             const reruns = crashes.length > 0 ? `, after crashes: ${crashes.join("; ")}` : "";
-            t.diagnostic(`${result.seconds.toFixed(1)} s, ${result.peakMiB} MiB${reruns}`);
+            t.diagnostic(`${result.seconds.toFixed(1)} s, the first case started after`
+                + ` ${result.startSeconds.toFixed(1)} s, the slowest step`
+                + ` ${result.slowestStep.toFixed(1)} s, ${result.peakMiB} MiB${reruns}`);
             return result.cases.map((outcome) => {
                 if (!outcome.ended) {
                     return outcome;
@@ -175,11 +183,12 @@ function assertEnded(outcomes, index, limit = timeLimit) {
     }
     const stuck = outcomes.findIndex((other) => !other.ended);
     if (outcome.started) {
-        assert.fail(`the program did not end within ${limit} s`);
+        assert.fail(`the program did not end within ${limit} s of its start`);
     } else if (stuck < index && outcomes[stuck].started) {
         assert.fail(`not run: the program did not end in case ${stuck + 1}`);
     }
-    assert.fail(`the batch file did not start the program within ${limit} s`);
+    assert.fail(`the batch file did not start the program: it took over ${limit} s for a step,`
+        + ` or over ${startLimit} s for its first`);
 }
 
 describe("tarven.com in DOSBox-X", { concurrency }, () => {
@@ -224,7 +233,7 @@ describe("tarven.com in DOSBox-X", { concurrency }, () => {
         await t.test("reports a program that does not end, once it has started, and runs no case after it", () => {
             assert.deepEqual(outcomes.slice(1),
                 [{ ended: false, started: true }, { ended: false, started: false }]);
-            assert.throws(() => assertEnded(outcomes, 1, limit), /did not end within 5 s/);
+            assert.throws(() => assertEnded(outcomes, 1, limit), /did not end within 5 s of its start/);
             assert.throws(() => assertEnded(outcomes, 2, limit), /not run: .* in case 2/);
         });
     });

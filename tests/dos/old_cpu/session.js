@@ -3,16 +3,19 @@
 // one case after another from a batch file in a single session, and prints
 // how it went as one line of JSON:
 //
-//   {"cases":[CASE,...],"floppy":"BASE64","seconds":S,"peakMiB":M}
-//     each case as far as the batch file got in the time limit, and the
-//     floppy image as the session left it (with --floppy only); a case is
+//   {"cases":[CASE,...],"floppy":"BASE64","startSeconds":S,"slowestStep":S,"seconds":S,"peakMiB":M}
+//     each case as far as the batch file got in the time limits, and the
+//     floppy image as the session left it (with --floppy only); how long
+//     the emulator took to start the first case, and the batch file's
+//     slowest step after it (a case's start or end, or the end of all); a
+//     case is
 //     {"ended":true,"errorlevel":N,"output":"BASE64","screen":[ROW,...],"cursor":[COLUMN,ROW]}
 //       the program ended: its return code, the bytes it wrote to standard
 //       output (left out for an output on the floppy), and the console as
 //       it was left (the rows from the top, without trailing blanks and
 //       empty rows at the bottom; the screen is cleared before each case)
 //     {"ended":false,"started":BOOLEAN}
-//       it had not ended when the time limit ran out; started tells whether
+//       it had not ended when a time limit ran out; started tells whether
 //       the batch file had got as far as starting it
 //   {"crashed":"MESSAGE","seconds":S,"peakMiB":M}
 //     the emulator itself failed, as it now and then does
@@ -21,8 +24,16 @@
 // case's own on drive C:, unless the case ends in a redirection of its own
 // to the floppy, such as "/s:4 /e:2 >> A:\1.TXT".
 //
+// The time limits bound the batch file's progress, not the session: the
+// first case must start within --start-limit seconds (60) of the session's
+// start, which on a busy machine the emulator's start takes most of, and
+// each later step must follow the one before within --time-limit seconds
+// (30). A program that hangs is so given up on that long after it started,
+// however long the emulator took to get there.
+//
 // Usage: session.js --cpu TYPE --program FILE.COM --screen-dump SCREEN_DUMP.COM
-//                   [--floppy IMAGE] [--time-limit SECONDS] [-- CASE...]
+//                   [--floppy IMAGE] [--start-limit SECONDS] [--time-limit SECONDS]
+//                   [-- CASE...]
 "use strict";
 
 const fs = require("node:fs");
@@ -56,6 +67,7 @@ const { values: options, positionals: cases } = parseArgs({
         program: { type: "string" },
         "screen-dump": { type: "string" },
         floppy: { type: "string" },
+        "start-limit": { type: "string", default: "60" },
         "time-limit": { type: "string", default: "30" },
     },
     allowPositionals: true,
@@ -136,14 +148,40 @@ function file(name, contents) {
     return { path: name, contents: new Uint8Array(contents) };
 }
 
-// The sizes of the files in C:\ once the batch file has ended, or when
-// the time limit runs out.
-async function waitForEnd(commandInterface, deadline) {
+function nanoseconds(seconds) {
+    return BigInt(Math.round(seconds * 1e9));
+}
+
+// The sizes of the files in C:\ once the batch file has ended, or when a
+// time limit runs out, with the times that the result gives.
+async function waitForEnd(commandInterface, startLimit, stepLimit) {
+    let deadline = started + nanoseconds(startLimit);
+    let steps = 0;
+    let firstStep;
+    let lastStep;
+    let slowestStep = 0n;
     for (;;) {
         const tree = await commandInterface.fsTree();
         const sizes = new Map(tree.nodes.map((node) => [node.name, node.size]));
-        if (sizes.has("END.TXT") || process.hrtime.bigint() > deadline) {
-            return sizes;
+        const now = process.hrtime.bigint();
+        const stepsNow = [...sizes.keys()].filter((name) => /^(\d+\.(BEG|LVL)|END\.TXT)$/.test(name))
+            .length;
+        if (stepsNow > steps) {
+            if (lastStep === undefined) {
+                firstStep = now;
+            } else if (now - lastStep > slowestStep) {
+                slowestStep = now - lastStep;
+            }
+            steps = stepsNow;
+            lastStep = now;
+            deadline = now + nanoseconds(stepLimit);
+        }
+        if (sizes.has("END.TXT") || now > deadline) {
+            return {
+                sizes,
+                startSeconds: Number((firstStep ?? now) - started) / 1e9,
+                slowestStep: Number(slowestStep) / 1e9,
+            };
         }
         await new Promise((resolve) => setTimeout(resolve, 50));
     }
@@ -198,8 +236,6 @@ async function caseResult(commandInterface, sizes, number, onFloppy) {
 }
 
 async function main() {
-    const timeLimit = Number(options["time-limit"]);
-    const deadline = started + BigInt(Math.round(timeLimit * 1e9));
     const emulatorFolder = path.join(path.dirname(require.resolve("emulators")), "/");
     require("emulators");
     global.emulators.pathPrefix = emulatorFolder;
@@ -213,14 +249,15 @@ async function main() {
         file("SCRDUMP.COM", fs.readFileSync(options["screen-dump"])),
         ...floppy,
     ]);
-    const sizes = await waitForEnd(commandInterface, deadline);
+    const { sizes, startSeconds, slowestStep } = await waitForEnd(commandInterface,
+        Number(options["start-limit"]), Number(options["time-limit"]));
     const results = [];
     for (const [index, { onFloppy }] of commandLines.entries()) {
         results.push(await caseResult(commandInterface, sizes, index + 1, onFloppy));
     }
     const image = options.floppy === undefined ? {}
         : { floppy: (await read(commandInterface, sizes, "FULL.IMG")).toString("base64") };
-    finish({ cases: results, ...image });
+    finish({ cases: results, ...image, startSeconds, slowestStep });
 }
 
 main().catch((error) => crashed(error));
