@@ -88,7 +88,9 @@ def reference(cases):
         lines.append("\t".join([case.area.hex()] + [f"{c.write} {c.kept} {c.reason}"
                                                     for c in case.cuts]))
     result = subprocess.run([REFERENCE], input="".join(line + "\n" for line in lines).encode(),
-                            capture_output=True, check=True)
+                            capture_output=True, check=False)
+    if result.returncode != 0:
+        raise AssertionError(f"the reference failed: {result.stderr.decode()}")
     answers = []
     for line in result.stdout.decode().splitlines():
         code, stdout, stderr, writes = line.split("\t")
