@@ -498,7 +498,7 @@ def main():
     global IMAGE, MEMORY_PARAGRAPHS, STACK_SIZE, START_UP_END
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--elf", required=True,
-                        help="the program's ELF file, for its memory, stack and start-up's symbols")
+                        help="the program's ELF file, for the symbols of its memory and stack")
     parser.add_argument("--nm", default="nm", help="the nm that reads the ELF file's symbols")
     parser.add_argument("program", help="tarven.com")
     options, rest = parser.parse_known_args()
