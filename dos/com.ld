@@ -11,7 +11,13 @@ dos_command_tail = 0x80;
 SECTIONS
 {
     . = 0x100;
-    .text : { *(.text.start) *(.text .text.*) }
+    /* The start-up code first: a refusal, whose stack lies at the end of
+       a block too small for the program, needs nothing past it. */
+    .text : {
+        *(.text.start)
+        __start_up_end = .;
+        *(.text .text.*)
+    }
     .rodata : { *(.rodata .rodata.*) }
     /* The image ends on a paragraph: FreeDOS's kernel rounds the size of a
        .COM file down to whole paragraphs when it checks that the file fits

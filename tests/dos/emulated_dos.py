@@ -1,6 +1,7 @@
 """Runs a DOS .COM program on an emulated x86 processor in real mode, under
 a DOS of its own that knows three functions of INT 21h: 30h, its version
-(5.0 unless the machine is given another); 40h, write to a file handle,
+(5.0 unless the machine is given another, with an OEM and a serial number
+in BX and CX); 40h, write to a file handle,
 whose answers a test chooses call by call; and 4Ch, exit. Given a version
 1.x it is DOS 1 instead, of which a program may use function 09h, write a
 "$"-ended text to the console, and INT 20h, exit; every function past 2Eh,
@@ -62,6 +63,11 @@ DOS_STACK_USE = INTERRUPT_FRAME + 2 * len(DOS_SAVED_REGISTERS)
 CARRY = 0x0001
 # The version that the DOS answers function 30h with, unless given another.
 DOS_VERSION = (5, 0)
+# What function 30h also gives: the OEM's number in BH (MS-DOS's), and in
+# BL:CX a user's serial number, which most versions leave 0 but none
+# promise to, so that a program that counts on BX or CX after it shows.
+DOS_OEM = 0xFF
+DOS_SERIAL = 0x5A_C3E1
 # DOS 1's last function of INT 21h.
 LAST_DOS_1_FUNCTION = 0x2E
 DEFAULT_INSTRUCTION_LIMIT = 2_000_000
@@ -360,7 +366,8 @@ class Machine:
         if function == 0x30:
             major, minor = self.version
             for register, value in ((x86.UC_X86_REG_AX, minor << 8 | major),
-                                    (x86.UC_X86_REG_BX, 0), (x86.UC_X86_REG_CX, 0)):
+                                    (x86.UC_X86_REG_BX, DOS_OEM << 8 | DOS_SERIAL >> 16),
+                                    (x86.UC_X86_REG_CX, DOS_SERIAL & 0xFFFF)):
                 uc.reg_write(register, value)
             return None
         if function == 0x4C:

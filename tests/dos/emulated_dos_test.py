@@ -27,9 +27,12 @@ SEGMENT = 0x1234
 DOS_1 = (1, 25)
 DOS_5 = (5, 0)
 
-# Set by main() from the command line.
+# Set by main() from the command line and the program's symbols.
 IMAGE = b""
 MEMORY_PARAGRAPHS = 0
+STACK_SIZE = 0
+# The end of the start-up code and its refusals, the first of the image.
+START_UP_END = 0
 
 
 def chunks(text):
@@ -349,6 +352,23 @@ class Stack(unittest.TestCase):
               f" {emulated_dos.PSP_SIZE + len(IMAGE):04X}h)", file=sys.stderr)
 
 
+    def test_refusals_leave_interrupts_a_stack(self):
+        # A refusal runs on the block's end, so that the hardware interrupts
+        # that run on its stack have as much room as the program keeps for
+        # its own, above all that the refusal reads: its code and text at
+        # the image's start, and the PSP.
+        first = emulated_dos.paragraphs_for(len(IMAGE))
+        for version in (DOS_1, emulated_dos.DOS_VERSION):
+            machine = Machine(IMAGE, segment=SEGMENT, watch_stack=True, version=version)
+            too_low = [f"{paragraphs} paragraphs: {run.lowest_sp:04X}h"
+                       for paragraphs in range(first, MEMORY_PARAGRAPHS)
+                       for run in [machine.run(command_tail(b"/s:4 /e:2"), paragraphs=paragraphs)]
+                       if run.lowest_sp < START_UP_END + STACK_SIZE]
+            if too_low:
+                self.fail(f"under DOS {version}, the lowest SP went below"
+                          f" {START_UP_END + STACK_SIZE:04X}h in {', '.join(too_low[:3])}")
+
+
 class DosVersion(EmulatedTest):
     """tarven.com asks DOS its version before any other call: DOS 1, whose
     INT 21h would do nothing for its writes and its exit, gets one line on
@@ -467,26 +487,26 @@ class Harness(unittest.TestCase):
                                                        for n in range(2, 26, 2)])
 
 
-def memory_paragraphs(elf, nm):
-    """The absolute symbol dos_memory_paragraphs of the program's ELF file."""
-    symbols = subprocess.run([nm, elf], check=True, capture_output=True, text=True).stdout
-    for line in symbols.splitlines():
-        fields = line.split()
-        if fields[1:] == ["A", "dos_memory_paragraphs"]:
-            return int(fields[0], 16)
-    raise SystemExit(f"{elf} has no symbol dos_memory_paragraphs")
+def symbols(elf, nm):
+    """The values of the program's symbols, from its ELF file."""
+    listing = subprocess.run([nm, elf], check=True, capture_output=True, text=True).stdout
+    return {fields[2]: int(fields[0], 16) for fields in map(str.split, listing.splitlines())
+            if len(fields) == 3}
 
 
 def main():
-    global IMAGE, MEMORY_PARAGRAPHS
+    global IMAGE, MEMORY_PARAGRAPHS, STACK_SIZE, START_UP_END
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--elf", required=True,
-                        help="the program's ELF file, for its symbol dos_memory_paragraphs")
+                        help="the program's ELF file, for the symbols of its memory and stack")
     parser.add_argument("--nm", default="nm", help="the nm that reads the ELF file's symbols")
     parser.add_argument("program", help="tarven.com")
     options, rest = parser.parse_known_args()
     IMAGE = pathlib.Path(options.program).read_bytes()
-    MEMORY_PARAGRAPHS = memory_paragraphs(options.elf, options.nm)
+    values = symbols(options.elf, options.nm)
+    MEMORY_PARAGRAPHS = values["dos_memory_paragraphs"]
+    STACK_SIZE = values["dos_stack_size"]
+    START_UP_END = values["__start_up_end"]
     unittest.main(argv=sys.argv[:1] + rest, verbosity=2)
 
 
