@@ -2,7 +2,9 @@
 """Tests tarven.html in headless Chromium, opened from file:// as a user
 opens a saved page: the link form against the golden files, each input
 form against its command line, bad input, the tables and their search, the
-page's width on a phone, and that it asks for nothing over the network."""
+page's width on a phone, its use by keyboard alone, its labels, landmarks
+and contrast in both colour schemes, and that it asks for nothing over the
+network."""
 
 import argparse
 import base64
@@ -13,6 +15,7 @@ import sys
 import unittest
 import zlib
 
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -42,6 +45,7 @@ def golden_rows():
 
 ROWS = golden_rows()
 CODE_0_TEXT = next(row[3] for row in ROWS if row[:3] == ("code", 0, 0))
+CODE_17_TEXT = next(row[3] for row in ROWS if row[:3] == ("code", 17, 0))
 
 
 def report(key, key_text, code, code_text):
@@ -341,6 +345,86 @@ class WithoutScript(unittest.TestCase):
                                  table_rows)
                 self.assertFalse(driver.find_element(By.ID, "key").is_enabled())
                 self.assertEqual(driver.find_element(By.ID, "stdout").text, "")
+
+
+# The WCAG contrast ratio of each kind of text against what lies behind
+# it: the first ancestor with a background of its own.
+CONTRAST_SCRIPT = """
+    const channels = (color) => color.match(/[\\d.]+/g).map(Number);
+    const luminance = (color) => channels(color).slice(0, 3)
+        .map((c) => c / 255)
+        .map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4))
+        .reduce((sum, c, i) => sum + c * [0.2126, 0.7152, 0.0722][i], 0);
+    const background = (element) => {
+      for (; element; element = element.parentElement) {
+        const color = getComputedStyle(element).backgroundColor;
+        if (channels(color)[3] !== 0) {
+          return color;
+        }
+      }
+      return 'rgb(255, 255, 255)';
+    };
+    return arguments[0].map((selector) => {
+      const element = document.querySelector(selector);
+      const [light, dark] = [luminance(getComputedStyle(element).color),
+                             luminance(background(element))].sort((a, b) => b - a);
+      return [selector, (light + 0.05) / (dark + 0.05)];
+    });
+"""
+
+
+class Accessibility(unittest.TestCase):
+    """What a keyboard, a screen reader and a dim screen need, in the light
+    scheme and the dark one."""
+
+    CONTROLS = ["bios", "key", "code", "qualifier", "command", "search"]
+    TEXTS = ["h1", "header p", "label", "legend", "#bios-message", "#stdout", "#stderr",
+             "caption", "th", "td", "footer p"]
+
+    def test_keyboard_labels_and_contrast(self):
+        for dark in (False, True):
+            with self.subTest(dark=dark), browser.chromium(
+                    OPTIONS.chromium, OPTIONS.chromedriver, dark=dark) as driver:
+                page = browser.Page(driver, OPTIONS.page)
+                page.open()
+                self.check_keyboard_alone(page)
+                self.check_labels_and_landmarks(page)
+                page.open("/s:3%20/e:17")
+                page.wait_for_outputs()
+                driver.find_element(By.ID, "bios").send_keys("03x1")
+                for selector, ratio in page.script(CONTRAST_SCRIPT, self.TEXTS):
+                    with self.subTest(text=selector):
+                        self.assertGreaterEqual(ratio, 4.5)
+
+    def check_keyboard_alone(self, page):
+        """Tab reaches every control in the page's order, and a report
+        comes from keys alone."""
+        reached = []
+        for _ in self.CONTROLS:
+            ActionChains(page.driver).send_keys(Keys.TAB).perform()
+            reached.append(page.script("return document.activeElement.id"))
+        self.assertEqual(reached, self.CONTROLS)
+        page.open()
+        ActionChains(page.driver).send_keys(Keys.TAB, "0311").perform()
+        self.assertEqual(page.wait_for_outputs(),
+                         (report(3, "Medium error", 17, CODE_17_TEXT), "", "0"))
+
+    def check_labels_and_landmarks(self, page):
+        labels = page.script("""
+            return Array.from(document.querySelectorAll('input'),
+                              (input) => [input.id, Array.from(input.labels,
+                                                               (l) => l.textContent.trim())]);
+            """)
+        self.assertEqual([name for name, _ in labels], self.CONTROLS)
+        for name, texts in labels:
+            with self.subTest(control=name):
+                self.assertEqual(len(texts), 1)
+                self.assertNotEqual(texts[0], "")
+        landmarks = page.script("""
+            return ['header', 'main', 'footer', 'form[role=search]']
+                .map((selector) => document.querySelectorAll(selector).length);
+            """)
+        self.assertEqual(landmarks, [1, 1, 1, 1])
 
 
 def main():
