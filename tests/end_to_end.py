@@ -338,19 +338,13 @@ class Browser:
     kept_when_full = {"full": 0}
     # A link can be longer; these are loaded case after case.
     longest_argument = 8 * 1024
-    SAFE = re.compile(rb"[A-Za-z0-9/:.+_~-]")
 
     def __init__(self, page, chromium, chromedriver):
         sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "web"))
-        browser = importlib.import_module("browser")
-        session = browser.chromium(chromium, chromedriver)
-        self.page = browser.Page(session.__enter__(), page)
+        self.browser = importlib.import_module("browser")
+        session = self.browser.chromium(chromium, chromedriver)
+        self.page = self.browser.Page(session.__enter__(), page)
         atexit.register(session.__exit__, None, None, None)
-
-    @classmethod
-    def fragment(cls, command_line):
-        return "".join(chr(byte) if cls.SAFE.fullmatch(bytes([byte])) else f"%{byte:02X}"
-                       for byte in command_line)
 
     @staticmethod
     def command_line(arguments):
@@ -374,8 +368,7 @@ class Browser:
         self.page.open()
         return [Result(stdout.encode(), stderr.encode(), int(status))
                 for stdout, stderr, status in self.page.outputs_of_fragments(
-                    [self.fragment(tail if isinstance(tail, bytes) else tail.encode())
-                     for tail in tails])]
+                    [self.browser.fragment(tail) for tail in tails])]
 
 
 class DosTools(NamedTuple):

@@ -39,7 +39,7 @@ DISK_FULL = "Disk full"
 DOS_ERRORS = {"Access denied": 5, "Invalid handle": 6, "DOS error 83": 83}
 TAIL_AREA = emulated_dos.PSP_SIZE - emulated_dos.TAIL_OFFSET
 # The entry states the cases take turns in.
-ENTRIES = [*emulated_dos.ENTRIES.items(), ("DOSBox", emulated_dos.dosbox_entry(SEGMENT))]
+ENTRIES = list(emulated_dos.entries_with_dosbox(SEGMENT).items())
 
 # Set by main() from the command line.
 IMAGE = b""
@@ -73,9 +73,11 @@ def tail_area(text, length=None, rest=None):
     """The PSP's bytes from 80h on for a command tail: the length byte (by
     default the text's), the text, a CR and, past it, what `rest` or the
     earlier command line left."""
+    area = bytes([len(text) if length is None else length]) + text
     if rest is None:
-        rest = b"\r" + emulated_dos.EARLIER_COMMAND_LINE[len(text) + 1:]
-    area = bytes([len(text) if length is None else length]) + text + rest
+        area += b"\r"
+        rest = emulated_dos.earlier_line_past(area)
+    area += rest
     if len(area) < TAIL_AREA:
         raise ValueError(f"the tail area {area!r} is short of {TAIL_AREA} bytes")
     return area[:TAIL_AREA]

@@ -170,6 +170,12 @@ ENTRIES = {"real PC": REAL_PC, "direction flag set": DIRECTION_SET,
            "ESP upper half set": ESP_UPPER_SET, "SP at FFFEh": SP_AT_SEGMENT_END}
 
 
+def entries_with_dosbox(segment):
+    """Every entry state by its name, DOSBox's for a program at the segment
+    among them."""
+    return dict(ENTRIES, DOSBox=dosbox_entry(segment))
+
+
 class OutsideWrite(NamedTuple):
     """A write outside the program's block: its linear address and size,
     and where the program was (the INT 21h itself for its pushes)."""
@@ -202,6 +208,12 @@ def command_tail(text):
     """The PSP's command tail for the text: its length, it, and a CR, for
     which a tail of 127 characters leaves no room."""
     return (bytes([len(text)]) + text + b"\r")[:PSP_SIZE - TAIL_OFFSET]
+
+
+def earlier_line_past(tail):
+    """What the earlier command line left in the PSP past the tail's bytes,
+    up to the PSP's end."""
+    return command_tail(EARLIER_COMMAND_LINE)[len(tail):]
 
 
 def paragraphs_for(size):
@@ -255,8 +267,7 @@ class Machine:
         psp[0:2] = b"\xcd\x20"
         psp[2:4] = ((self.segment + paragraphs) & 0xFFFF).to_bytes(2, "little")
         if tail_filler is None:
-            earlier = command_tail(EARLIER_COMMAND_LINE)
-            filler = earlier[len(tail):]
+            filler = earlier_line_past(tail)
         else:
             rest = PSP_SIZE - TAIL_OFFSET - len(tail)
             filler = (tail_filler * rest)[:rest]

@@ -267,7 +267,7 @@ class Memory(EmulatedTest):
         self.assertGreater(MEMORY_PARAGRAPHS, first)
         sizes = [*range(first, first + 16 * 1024 // 16 + 1), 0x0FFF, 0x1000, 0x1001, 0x9000]
         refused = Expected(b"", b"tarven: not enough memory\n", 1)
-        entries = dict(emulated_dos.ENTRIES, DOSBox=emulated_dos.dosbox_entry(SEGMENT))
+        entries = emulated_dos.entries_with_dosbox(SEGMENT)
         for name, entry in entries.items():
             with self.subTest(entry=name):
                 wrong = []
@@ -351,7 +351,6 @@ class Stack(unittest.TestCase):
         print(f"\nlowest SP over {len(runs)} runs: {lowest:04X}h (the image ends at"
               f" {emulated_dos.PSP_SIZE + len(IMAGE):04X}h)", file=sys.stderr)
 
-
     def test_refusals_leave_interrupts_a_stack(self):
         # A refusal runs on the block's end, so that the hardware interrupts
         # that run on its stack have as much room as the program keeps for
@@ -376,7 +375,7 @@ class DosVersion(EmulatedTest):
 
     def test_dos_1_refused(self):
         first = emulated_dos.paragraphs_for(len(IMAGE))
-        entries = dict(emulated_dos.ENTRIES, DOSBox=emulated_dos.dosbox_entry(SEGMENT))
+        entries = emulated_dos.entries_with_dosbox(SEGMENT)
         machine = Machine(IMAGE, segment=SEGMENT, version=DOS_1)
         for name, entry in entries.items():
             for paragraphs in (first, MEMORY_PARAGRAPHS - 1, MEMORY_PARAGRAPHS, 0x1000):

@@ -5,6 +5,7 @@ its own, at a phone's width, with the browser's record of requests kept."""
 import contextlib
 import os
 import pathlib
+import re
 import shutil
 import tempfile
 
@@ -22,6 +23,18 @@ QUIET = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
          # Chromium holds back a page that changes its URL more than 200 times
          # in 10 seconds, as a test that sets one fragment after another does.
          "--disable-ipc-flooding-protection"]
+
+# The bytes that a link's fragment carries as they are; every other one
+# goes as %XX, as the page itself writes a fragment.
+FRAGMENT_SAFE = re.compile(rb"[A-Za-z0-9/:.+_~-]")
+
+
+def fragment(command_line):
+    """The fragment of a link to the page that runs the command line, given
+    as bytes or text."""
+    raw = command_line if isinstance(command_line, bytes) else command_line.encode()
+    return "".join(chr(byte) if FRAGMENT_SAFE.fullmatch(bytes([byte])) else f"%{byte:02X}"
+                   for byte in raw)
 
 
 @contextlib.contextmanager

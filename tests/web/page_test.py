@@ -56,10 +56,6 @@ EXAMPLE = report(4, "Hardware error", 2, "No Seek Complete")
 KEY_4_CODE_41 = report(4, "Hardware error", 41, " Power On, Reset, or Bus Reset Occurred")
 
 
-def fragment(command_line):
-    return command_line.replace("%", "%25").replace(" ", "%20")
-
-
 class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -154,8 +150,8 @@ class InputForms(PageTest):
                     self.page.script("return document.getElementById('command').value"),
                     command_line)
                 self.assertEqual(self.page.script("return location.hash"),
-                                 "#" + fragment(command_line))
-                self.page.open(fragment(command_line))
+                                 "#" + browser.fragment(command_line))
+                self.page.open(browser.fragment(command_line))
                 linked = self.page.wait_for_outputs()
                 self.assertEqual(typed, linked)
                 self.assertEqual(typed[1:], ("", "0"))
