@@ -45,7 +45,10 @@ class Dos1(unittest.TestCase):
             expected = b"".join(b"\r\nA>" + line.encode() + b"\r\n" + REFUSAL for line in lines)
             expected += b"\r\nA>" + qemu_dos.POWER_OFF_NAME.removesuffix(".COM").encode() + b"\r\n"
             self.assertEqual(machine.console, expected)
-            self.assertTrue(image.read_bytes() == before, "the floppy was written to")
+            after = image.read_bytes()
+            written = next((offset for offset, (old, new) in enumerate(zip(before, after))
+                            if old != new), None)
+            self.assertIsNone(written, f"the floppy was written to, first at byte {written}")
 
 
 def main():
