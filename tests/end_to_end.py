@@ -2,8 +2,8 @@
 """Runs the built tarven as a user would and checks, byte for byte, what it
 writes to standard output and standard error, and its exit status: as a
 Linux program, as a Windows program under wine, as a DOS program in
-DOSBox, on an emulated processor, or under MS-DOS 4.00 or FreeDOS, each
-booted in qemu, or in its web page in headless Chromium."""
+DOSBox, on an emulated processor, or under MS-DOS 4.00, MS-DOS 2.0 or
+FreeDOS, each booted in qemu, or in its web page in headless Chromium."""
 
 import argparse
 import atexit
@@ -247,16 +247,20 @@ class DosBox(Dos):
 
 class RealDos(NamedTuple):
     """A DOS to boot in qemu: its boot floppy, found in a folder given on
-    the command line, and how it fills a full disk."""
+    the command line, how it fills a full disk, and whether its shell runs
+    a command typed with a path, such as %COMSPEC%."""
 
     name: str
     floppy: str
     kept_when_full: dict
+    runs_by_path: bool = True
 
 
 REAL_DOS = {
     # MS-DOS 4.00 writes nothing of a write that does not fit whole.
     "msdos": RealDos("MS-DOS 4.00", "MSDOS4.IMG", {"full": 0, "full, new file": 0}),
+    "msdos2": RealDos("MS-DOS 2.0", "MSDOS2.IMG", {"full": 0, "full, new file": 0},
+                      runs_by_path=False),
     # FreeDOS fills the last cluster, then stops; a new file gets no
     # cluster at all.
     "freedos": RealDos("FreeDOS", "FREEDOS.IMG",
@@ -284,6 +288,7 @@ class QemuDos(Dos):
         self.name = system.name
         self.floppy = floppy
         self.kept_when_full = system.kept_when_full
+        self.runs_by_path = system.runs_by_path
 
     def boot(self, folder, commands, files, drive_b=None, cases=0):
         timeout = self.BOOT_TIME + self.CASE_TIME * cases
@@ -295,9 +300,10 @@ class QemuDos(Dos):
         subprocess.run([self.tools.mcopy, "-s", "-o", "-n", "-i", str(machine.image),
                         f"::{folder.name}", str(folder.parent)], check=True,
                        capture_output=True)
-        if machine.ended:
-            return ""
-        return f"{self.name}: {qemu_dos.describe_failure(machine, timeout)}"
+        # Whatever it left, a batch that ended by the time limit is no pass.
+        if not machine.ended:
+            raise AssertionError(f"{self.name}: {qemu_dos.describe_failure(machine, timeout)}")
+        return f"{self.name}'s console showed:\n{qemu_dos.last_lines(machine)}"
 
     def run_lines(self, lines):
         # The cases with a file on the full floppy go in one batch, as the
@@ -320,9 +326,7 @@ class QemuDos(Dos):
         with self.program_folder() as folder:
             for name, content in files.items():
                 (folder / name).write_bytes(content)
-            failure = self.boot(folder, [f"CD \\{folder.name}", *commands], [folder])
-            if failure:
-                raise AssertionError(failure)
+            self.boot(folder, [f"CD \\{folder.name}", *commands], [folder])
             return {path.name: path.read_bytes() for path in folder.iterdir()}
 
 
@@ -655,24 +659,30 @@ class DosShell(ProgramTest):
     real DOS's own shell in AUTOEXEC.BAT and in batch files, each with its
     standard output in a file and its return code as IF ERRORLEVEL sees it."""
 
-    # Records the return code that the batch file's caller left, as line
-    # "%1 CODE" of STATUS.TXT.
-    STATUS = [
-        "IF ERRORLEVEL 2 GOTO more",
-        "IF ERRORLEVEL 1 GOTO one",
-        "ECHO %1 0 >>STATUS.TXT",
-        "GOTO end",
-        ":one",
-        "ECHO %1 1 >>STATUS.TXT",
-        "GOTO end",
-        ":more",
-        "ECHO %1 2 or more >>STATUS.TXT",
-        ":end",
-    ]
+    @staticmethod
+    def status_lines(number):
+        """Records the return code of the line before as line "NUMBER CODE"
+        of STATUS.TXT, in lines that MS-DOS 2.0's COMMAND.COM runs as the
+        other shells do: in the batch file itself, as it has no CALL; by
+        GOTO, as each command with a redirection that an IF runs keeps a
+        file open until none is left; and to a file that exists, as its >>
+        makes none."""
+        label = f"S{number}_"
+        return [f"IF ERRORLEVEL 2 GOTO {label}2", f"IF ERRORLEVEL 1 GOTO {label}1",
+                f"ECHO {number} 0>>STATUS.TXT", f"GOTO {label}E",
+                f":{label}2", f"ECHO {number} 2 or more>>STATUS.TXT", f"GOTO {label}E",
+                f":{label}1", f"ECHO {number} 1>>STATUS.TXT", f":{label}E"]
 
     def setUp(self):
         if not isinstance(PLATFORM, QemuDos):
             self.skipTest("only a real DOS's shell is typed to")
+
+    @staticmethod
+    def inexpressible(line):
+        """Why the shell cannot run the command line, or None if it can."""
+        if line.startswith("%COMSPEC%") and not PLATFORM.runs_by_path:
+            return f"%COMSPEC% is a path, and {PLATFORM.name}'s shell runs nothing typed with one"
+        return None
 
     def test_typed_forms(self):
         key_4_code_41 = report(4, "Hardware error", 41, " Power On, Reset, or Bus Reset Occurred")
@@ -698,17 +708,21 @@ class DosShell(ProgramTest):
         ]
         commands = []
         for n, (line, *_) in enumerate(cases, start=1):
-            commands += [line.format(f"{n}.OUT"), f"CALL STATUS {n}"]
+            if self.inexpressible(line):
+                continue
+            commands += [line.format(f"{n}.OUT"), *self.status_lines(n)]
         files = {
             "SENSE.BAT": b"@ECHO OFF\r\nTARVEN /S:%1 /E:%2\r\n"
                          b"IF ERRORLEVEL 1 ECHO The report failed\r\n",
-            "STATUS.BAT": "".join(f"{line}\r\n" for line in self.STATUS).encode(),
+            "STATUS.TXT": b"",
         }
         left = PLATFORM.run_commands(commands, files)
         statuses = dict(line.split(maxsplit=1)
                         for line in left.get("STATUS.TXT", b"").decode().splitlines())
         for n, (line, output, status) in enumerate(cases, start=1):
             with self.subTest(command=line):
+                if self.inexpressible(line):
+                    self.skipTest(self.inexpressible(line))
                 if output is not None:
                     self.assertEqual(self.text(left.get(f"{n}.OUT", b"(none)")), output)
                 # The batch file's second shell need not pass the return code on.
@@ -746,7 +760,7 @@ def main():
     options = parser.parse_args()
     chosen = [key for key in REAL_DOS if getattr(options, key)]
     if len(chosen) > 1 or (chosen and not options.dos):
-        parser.error("--msdos and --freedos each need --dos, and exclude each other")
+        parser.error("--msdos, --msdos2 and --freedos each need --dos, and exclude each other")
     if options.browser:
         PLATFORM = Browser(options.command[-1], options.chromium, options.chromedriver)
     elif options.emulated_dos:
@@ -760,6 +774,8 @@ def main():
                 parser.error(f"{floppy.parent} holds no {system.floppy}, the boot floppy of "
                              f"{system.name}")
             PLATFORM = QemuDos(options.command[-1], options.dos, tools, system, floppy)
+            # For the log, where CI names each kernel with its counts.
+            print(f"kernel: {system.name}", file=sys.stderr)
         else:
             PLATFORM = DosBox(options.command[-1], options.dos, tools)
     else:

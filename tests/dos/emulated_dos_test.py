@@ -31,8 +31,13 @@ DOS_5 = (5, 0)
 IMAGE = b""
 MEMORY_PARAGRAPHS = 0
 STACK_SIZE = 0
+# The end of the program's data, below its stack.
+DATA_END = 0
 # The end of the start-up code and its refusals, the first of the image.
 START_UP_END = 0
+# The bytes of the stack that dos/CMakeLists.txt keeps for the hardware
+# interrupts, below the deepest point that the program itself reaches.
+INTERRUPT_STACK = 408
 
 
 def chunks(text):
@@ -346,10 +351,13 @@ class Stack(unittest.TestCase):
             run = machine.run(command_tail(tail), paragraphs=paragraphs, answer=on_call(replies))
             self.assertFalse(run.outside_writes, describe(run.outside_writes))
             lowest = min(lowest, run.lowest_sp)
-        # The stack never reached down into the image.
+        # The stack never reached down into the image, and left the hardware
+        # interrupts their room above the data.
         self.assertGreaterEqual(lowest, emulated_dos.PSP_SIZE + len(IMAGE))
         print(f"\nlowest SP over {len(runs)} runs: {lowest:04X}h (the image ends at"
-              f" {emulated_dos.PSP_SIZE + len(IMAGE):04X}h)", file=sys.stderr)
+              f" {emulated_dos.PSP_SIZE + len(IMAGE):04X}h, the data at {DATA_END:04X}h)",
+              file=sys.stderr)
+        self.assertGreaterEqual(lowest - DATA_END, INTERRUPT_STACK)
 
     def test_refusals_leave_interrupts_a_stack(self):
         # A refusal runs on the block's end, so that the hardware interrupts
@@ -494,7 +502,7 @@ def symbols(elf, nm):
 
 
 def main():
-    global IMAGE, MEMORY_PARAGRAPHS, STACK_SIZE, START_UP_END
+    global IMAGE, MEMORY_PARAGRAPHS, STACK_SIZE, DATA_END, START_UP_END
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--elf", required=True,
                         help="the program's ELF file, for the symbols of its memory and stack")
@@ -503,8 +511,13 @@ def main():
     options, rest = parser.parse_known_args()
     IMAGE = pathlib.Path(options.program).read_bytes()
     values = symbols(options.elf, options.nm)
-    MEMORY_PARAGRAPHS = values["dos_memory_paragraphs"]
+    # What the program needs: a block that reaches its stack's top, in
+    # whole paragraphs from the PSP. Worked out here, not taken from the
+    # figure that the program checks, so that the block sizes' tests hold
+    # that figure to it.
+    MEMORY_PARAGRAPHS = (values["__stack_top"] + 15) // 16
     STACK_SIZE = values["dos_stack_size"]
+    DATA_END = values["__bss_end"]
     START_UP_END = values["__start_up_end"]
     unittest.main(argv=sys.argv[:1] + rest, verbosity=2)
 

@@ -2,11 +2,13 @@
 """Boots a DOS floppy in qemu-system-i386 with files added to it and an
 AUTOEXEC.BAT of the caller's, which ends the machine from inside DOS once
 DOS has flushed its buffers; what DOS wrote is then on the floppy's image,
-for mtools to read.
+for mtools to read, and what a kernel copies of its console to COM1 is
+kept.
 
 As a program: FLOPPY IMAGE AUTOEXEC [FILE...] copies the floppy to IMAGE
 (unless they are one file), adds the files and the commands of AUTOEXEC,
-and boots it; it fails, showing the screen, unless the machine ends."""
+and boots it; it fails, showing the console's last lines, unless the
+machine ends."""
 
 import argparse
 import pathlib
@@ -36,10 +38,13 @@ class Tools(NamedTuple):
 
 class Boot(NamedTuple):
     """What a boot left: the floppy's image, whether the machine reached the
-    end of AUTOEXEC.BAT in its time, and if not, what the screen showed."""
+    end of AUTOEXEC.BAT in its time, the bytes that the kernel sent to COM1
+    (MS-DOS 2.0 and 1.25 send their console's), and if the machine did not
+    end, what the screen showed."""
 
     image: pathlib.Path
     ended: bool
+    console: bytes
     screen: str
 
 
@@ -63,24 +68,44 @@ def screen_text(dump):
     return "\n".join(row.decode("cp437").rstrip() for row in rows).strip("\n")
 
 
-def boot(floppy, image, commands, files=(), drive_b=None, timeout=60.0, tools=Tools()):
-    """Copies the boot floppy to the image, adds the files, and boots it with
-    an AUTOEXEC.BAT of the commands, after which the machine ends. A second
-    floppy image, if given, is B:."""
+def prepare(floppy, image, commands, files=(), tools=Tools(), dos_1=False):
+    """Copies the boot floppy to the image and adds the files and an
+    AUTOEXEC.BAT of the commands, after which the machine ends."""
     image = pathlib.Path(image)
     if pathlib.Path(floppy).resolve() != image.resolve():
         shutil.copyfile(floppy, image)
     with tempfile.TemporaryDirectory() as directory:
         staging = pathlib.Path(directory)
         (staging / POWER_OFF_NAME).write_bytes(POWER_OFF)
-        lines = ["@ECHO OFF", *commands, "A:\\" + POWER_OFF_NAME.removesuffix(".COM")]
+        # MS-DOS 2.0's COMMAND.COM knows no "@" and runs nothing typed with a
+        # path, so the end is named bare, from the root; DOS 1 has neither
+        # ECHO nor directories.
+        end = POWER_OFF_NAME.removesuffix(".COM")
+        lines = [*commands, end] if dos_1 else ["ECHO OFF", *commands, "CD \\", end]
         (staging / "AUTOEXEC.BAT").write_bytes("".join(f"{line}\r\n" for line in lines)
                                               .encode("ascii"))
         add_files(tools, image, [*files, staging / POWER_OFF_NAME, staging / "AUTOEXEC.BAT"])
+
+
+def boot(floppy, image, commands, files=(), drive_b=None, timeout=60.0, tools=Tools(),
+         dos_1=False):
+    """Prepares the image as above and boots it. A second floppy image, if
+    given, is B:."""
+    prepare(floppy, image, commands, files, tools, dos_1)
+    return start(image, drive_b, timeout, tools)
+
+
+def start(image, drive_b=None, timeout=60.0, tools=Tools()):
+    """Boots a prepared image, and waits until the machine ends or the time
+    is up."""
+    image = pathlib.Path(image)
+    with tempfile.TemporaryDirectory() as directory:
+        staging = pathlib.Path(directory)
         dump = staging / "SCREEN.BIN"
+        serial = staging / "CONSOLE.TXT"
         command = [tools.qemu, "-cpu", "486", "-m", "4",
                    "-drive", f"file={image},format=raw,if=floppy,index=0", "-boot", "a",
-                   "-display", "none", "-no-reboot", "-serial", "none", "-nic", "none",
+                   "-display", "none", "-no-reboot", "-serial", f"file:{serial}", "-nic", "none",
                    "-monitor", "stdio",
                    "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"]
         if drive_b is not None:
@@ -99,17 +124,26 @@ def boot(floppy, image, commands, files=(), drive_b=None, timeout=60.0, tools=To
                 machine.stdin.close()
                 machine.wait()
                 screen = screen_text(dump.read_bytes()) if dump.exists() else "(not saved)"
-                return Boot(image, False, screen)
+                return Boot(image, False, serial.read_bytes(), screen)
         if status != ENDED:
             raise RuntimeError(f"{tools.qemu} ended with status {status}: "
                                f"{errors.read_text(errors='replace')}")
-    return Boot(image, True, "")
+        return Boot(image, True, serial.read_bytes(), "")
+
+
+def last_lines(result: Boot):
+    """The console's last lines: from COM1 where the kernel sent them there,
+    else off the screen, which is saved only when the machine did not end."""
+    if result.console:
+        lines = result.console.decode("cp437").replace("\r", "").splitlines()
+        return "\n".join(lines[-ROWS:])
+    return result.screen or "(nothing on COM1)"
 
 
 def describe_failure(result: Boot, timeout: Optional[float] = None):
     within = f" within {timeout:g} s" if timeout else ""
-    return (f"DOS did not reach the end of AUTOEXEC.BAT{within}; the screen showed:\n"
-            f"{result.screen}")
+    return (f"DOS did not reach the end of AUTOEXEC.BAT{within}; the console showed:\n"
+            f"{last_lines(result)}")
 
 
 def main():
