@@ -176,7 +176,8 @@ def run_in_posix_shell(command):
         return Run(not_run="a POSIX shell's example is run against the Linux program")
     with tempfile.TemporaryDirectory() as folder:
         (pathlib.Path(folder) / "tarven").symlink_to(pathlib.Path(PROGRAM.command[-1]).resolve())
-        result = subprocess.run(["bash", "-c", f"{command} 2>&1"], stdin=subprocess.DEVNULL,
+        # Standard error, of each command of the line, as a terminal shows it.
+        result = subprocess.run(["bash", "-c", f"{{ {command}\n}} 2>&1"], stdin=subprocess.DEVNULL,
                                 capture_output=True, check=False,
                                 env={"PATH": f"{folder}:/usr/bin:/bin", "LC_ALL": "C"})
     return Run(result.stdout)
