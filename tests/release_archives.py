@@ -57,8 +57,9 @@ def deb_faults(name, path, mtime):
 
 
 def zip_faults(name, path, mtime):
-    # A zip's time is local time in two-second steps; the release's zone is UTC.
-    date_time = time.gmtime(mtime - mtime % 2)[:6]
+    # A zip's time is local time in two-second steps, an odd second rounded
+    # up; the release's zone is UTC.
+    date_time = time.gmtime(mtime + mtime % 2)[:6]
     with zipfile.ZipFile(path) as archive, open(path, "rb") as raw:
         for member in archive.infolist():
             where = f"{name}: {member.filename}"
