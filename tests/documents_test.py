@@ -10,7 +10,9 @@ a POSIX shell, "C:\\>" of cmd.exe and COMMAND.COM, "PS C:\\...> " of
 PowerShell) and goes on with a command, followed by what the command
 prints: the lines after it, at its indent, up to a blank line, the next
 prompt or the end of a fenced block. A command with nothing under it shows
-no output to check.
+no output to check. A DOS text shows a batch file as TYPE prints it
+("C:\\>TYPE REPORT.BAT" and its lines), and runs it by its name; cmd.exe
+runs both under the emulator that runs the Windows program.
 
 A plain text shows the report's tab as a console does, with tab stops every
 eight columns from the example's indent; README.md keeps the tab itself."""
@@ -33,6 +35,8 @@ PROMPT = re.compile(r"(?P<indent> *)(?P<prompt>\$ |C:\\>|PS [A-Z]:\\[^>]*> )(?P<
 # tarven typed to COMMAND.COM or cmd.exe, in either case and after a path
 # if any, and its arguments, which may follow the name without a blank.
 DOS_TARVEN = re.compile(r"(?i:(?:[a-z]:)?(?:[^ \t/]*\\)?tarven)(?=[ \t/]|$)(?P<arguments>.*)")
+# A batch file that a DOS text shows, as TYPE prints it.
+BATCH_FILE = re.compile(r"(?i:TYPE (?P<name>[a-z0-9_]{1,8})\.BAT)")
 README_BIOS_ROW = re.compile(r"\| `(?P<bios>[0-9A-F]{4})` \| 0x(?P<key_hex>[0-9A-F]{2}) = "
                              r"(?P<key>\d+) \| 0x(?P<code_hex>[0-9A-F]{2}) = (?P<code>\d+) \| "
                              r"`(?P<command>[^`]*)` \|")
@@ -46,13 +50,15 @@ PROGRAM = None
 
 class Document(NamedTuple):
     """A text as its reader sees it: its lines without their ends, the line
-    end they all have, whether it shows tabs as a console does, and where
-    its reader finds the text of a line, by number."""
+    end they all have, whether it shows tabs as a console does, where its
+    reader finds the text of a line, by number, and whether the checks of
+    the Windows program run its batch files' examples alone."""
 
     lines: list
     line_end: bytes
     console_tabs: bool
     where: Callable[[int], str]
+    batch_files_alone: bool = False
 
 
 class Example(NamedTuple):
@@ -85,7 +91,7 @@ def page_source_line(command):
     return f", {PAGE_SOURCE.relative_to(SOURCE)}:{numbers[0]}" if len(numbers) == 1 else ""
 
 
-def rendered_document(name, text, line_end, preface=None):
+def rendered_document(name, text, line_end, preface=None, batch_files_alone=False):
     """A text that holds the manual page, after a preface if one is named:
     a line of the page is found by its section, whose heading stands at the
     start of a line, and an example by the line of the page's source too."""
@@ -101,7 +107,7 @@ def rendered_document(name, text, line_end, preface=None):
         source = page_source_line(example["command"]) if example else ""
         return f"{name}:{number} (the manual page{section}{source})"
 
-    return Document(lines, line_end, True, where)
+    return Document(lines, line_end, True, where, batch_files_alone)
 
 
 def manual_page(platform):
@@ -123,13 +129,16 @@ def documents():
     windows_preface = SOURCE / "packaging" / "windows" / "preface.txt"
     windows = {"README.txt": rendered_document("README.txt", zip_text(windows_preface, 1),
                                                b"\r\n", windows_preface)}
+    # cmd.exe runs a DOS batch file as COMMAND.COM does; TARVEN.TXT's other
+    # commands are held to the Linux program.
+    dos = {"TARVEN.TXT": rendered_document("TARVEN.TXT", zip_text(dos_preface, 2), b"\r\n",
+                                           dos_preface, batch_files_alone=OPTIONS.windows)}
     if OPTIONS.windows:
-        return windows
+        return {**windows, **dos}
     return {
         "README.md": source_document(SOURCE / "README.md"),
         "tarven.1": rendered_document("tarven.1 as man shows it", manual_page(0), b"\n"),
-        "TARVEN.TXT": rendered_document("TARVEN.TXT", zip_text(dos_preface, 2), b"\r\n",
-                                        dos_preface),
+        **dos,
         **windows,
     }
 
@@ -167,7 +176,8 @@ def run_in_posix_shell(command):
         return Run(not_run="a POSIX shell's example is run against the Linux program")
     with tempfile.TemporaryDirectory() as folder:
         (pathlib.Path(folder) / "tarven").symlink_to(pathlib.Path(PROGRAM.command[-1]).resolve())
-        result = subprocess.run(["bash", "-c", f"{command} 2>&1"], stdin=subprocess.DEVNULL,
+        # Standard error, of each command of the line, as a terminal shows it.
+        result = subprocess.run(["bash", "-c", f"{{ {command}\n}} 2>&1"], stdin=subprocess.DEVNULL,
                                 capture_output=True, check=False,
                                 env={"PATH": f"{folder}:/usr/bin:/bin", "LC_ALL": "C"})
     return Run(result.stdout)
@@ -201,6 +211,19 @@ def run_at_dos_prompt(command):
     return Run(result.stdout + result.stderr)
 
 
+def batch_file_names(document):
+    """The names, upper case and without .BAT, of the batch files that the
+    document types."""
+    return {typed["name"].upper() for example in examples(document)
+            if (typed := BATCH_FILE.fullmatch(example.command))}
+
+
+def runs_batch_file(example, names):
+    """Whether the example types one of the batch files named or runs it."""
+    return example.prompt == "C:\\>" and (BATCH_FILE.fullmatch(example.command) is not None
+                                          or example.command.split()[0].upper() in names)
+
+
 def run(prompt, command):
     if prompt == "$ ":
         return run_in_posix_shell(command)
@@ -221,6 +244,19 @@ class Examples(unittest.TestCase):
 
     def check(self, document, example):
         typed = f"{example.prompt}{example.command}"
+        if runs_batch_file(example, batch_file_names(document)):
+            if not OPTIONS.windows:
+                self.skipTest(f"{example.where}: {typed}: a batch file runs in cmd.exe, where "
+                              "the Windows build's tests run it under wine, and under FreeDOS "
+                              "in the release's check")
+            batch_file = BATCH_FILE.fullmatch(example.command)
+            if batch_file:
+                # Where cmd.exe runs, as the document types it.
+                folder = pathlib.Path(PROGRAM.command[-1]).parent
+                (folder / f"{batch_file['name'].upper()}.BAT").write_bytes(
+                    b"".join(line.encode() + b"\r\n" for line in example.shown))
+        elif document.batch_files_alone:
+            self.skipTest(f"{example.where}: {typed}: held to the Linux program")
         outcome = run(example.prompt, example.command)
         if outcome.not_run:
             self.skipTest(f"{example.where}: {typed}: {outcome.not_run}")

@@ -1,39 +1,40 @@
 #!/usr/bin/env python3
 """Installs the FreeDOS package as its users do, with FDINST under FreeDOS
-booted in qemu: runs the installed program as the package's text shows,
-checks where each file went, removes the package and checks that nothing
-of it is left.
+booted in qemu, by the commands that the package's text gives for a boot
+floppy, in its order and as it writes them: makes the folders, sets the
+variables, installs, adds the program's folder to the PATH and runs the
+program by its name; checks where each file went and what the run and the
+text's batch files wrote; then removes the package, after setting the
+variables again as the text says, and checks that nothing of it is left.
 
 FOLDER must hold FREEDOS.IMG (a FreeDOS boot floppy), FDINST.EXE and the
 FDNPKG16.CFG it reads."""
 
 import argparse
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import textwrap
 import zipfile
+from typing import NamedTuple
 
 import qemu_dos
 
 FOLDER_FILES = ("FREEDOS.IMG", "FDINST.EXE", "FDNPKG16.CFG")
 PACKAGE = "TARVEN"
-DOSDIR = "FDOS"
+TEXT = "DOC/TARVEN/TARVEN.TXT"
 BOOT_TIME = 60
 
-REPORT = b"Sense Key 4 - \tHardware error\r\nError Code 2 - \tNo Seek Complete\r\n"
-# The package's text shows a batch file of these two lines; here each
-# writes to a file. A report, then the same after a misuse: its message and
-# usage text go to standard error, the screen, and only the batch file's
-# line to the file.
-REPORT_LINE = "TARVEN /S:%1 /E:%2 >>RESULT.TXT"
-MISUSE_LINE = "TARVEN /S:%1 >>RESULT.TXT"
-FAILED_LINE = "IF ERRORLEVEL 1 ECHO The report failed>>RESULT.TXT"
-EXPECTED_RESULT = REPORT + b"The report failed\r\n"
-
-# FDINST's environment: where packages go, and a folder for its own files.
-ENVIRONMENT = [f"SET DOSDIR=A:\\{DOSDIR}", "SET TEMP=A:\\TEMP"]
+# An example of the text: a command at COMMAND.COM's prompt, and the lines
+# under it, at its indent, that show what it prints.
+PROMPT = re.compile(r"(?P<indent> +)C:\\>(?P<command>\S.*)")
+BATCH_FILE = re.compile(r"TYPE (?P<name>[A-Z0-9_]{1,8})\.BAT")
+DOSDIR = re.compile(r"SET DOSDIR=A:\\(?P<folder>[A-Z0-9_\\]+)")
+# What FDINST needs set again, in a later session, to remove the package.
+FDINST_VARIABLES = re.compile(r"SET (DOSDIR|TEMP)=.*")
 
 
 class Failure(Exception):
@@ -58,39 +59,113 @@ def boot(tools, floppy, image, commands, files=()):
         raise Failure(qemu_dos.describe_failure(result, BOOT_TIME))
 
 
-def check(tools, folder, package, work):
+class Example(NamedTuple):
+    """A command of the text, and the lines it shows under it, CR LF each."""
+
+    command: str
+    shown: bytes
+
+
+def examples(text):
+    lines = text.decode("ascii").split("\r\n")
+    for number, line in enumerate(lines):
+        match = PROMPT.fullmatch(line)
+        if not match:
+            continue
+        shown = []
+        for following in lines[number + 1:]:
+            if not following.startswith(match["indent"]) or PROMPT.fullmatch(following):
+                break
+            shown.append(following[len(match["indent"]):])
+        yield Example(match["command"], "".join(f"{line}\r\n" for line in shown).encode())
+
+
+def floppy_sequence(found):
+    """The commands from the text's first MD up to its FDINST REMOVE, and
+    the removal."""
+    words = [example.command.split()[:2] for example in found]
+    starts = [number for number, command in enumerate(words) if command[0] == "MD"]
+    if not starts or ["FDINST", "REMOVE"] not in words[starts[0]:]:
+        raise Failure(f"{TEXT} shows no install on a floppy from MD to FDINST REMOVE")
+    removal = words.index(["FDINST", "REMOVE"], starts[0])
+    return found[starts[0]:removal], found[removal]
+
+
+def on_screen(tools, image, dump):
+    """The rows of text that a dump of the screen holds, blank ones at the
+    end left out; the cursor's two bytes after the cells are not text."""
+    screen = qemu_dos.read_file(tools, image, dump)
+    if screen is None:
+        raise Failure(f"the screen was not saved to {dump}")
+    return qemu_dos.screen_text(screen[:qemu_dos.COLUMNS * qemu_dos.ROWS * 2])
+
+
+def at_console(examples, screen_dump, saved, run=""):
+    """The commands that run each example at a cleared screen, with RUN
+    before it if given, and save the screen that it leaves in SAVED0.BIN,
+    SAVED1.BIN and so on."""
+    commands = []
+    for number, example in enumerate(examples):
+        commands += ["CLS", f"{run}{example.command}", screen_dump.stem,
+                     f"REN SCREEN.BIN {saved}{number}.BIN"]
+    return commands
+
+
+def expect_screens(tools, image, examples, saved):
+    """Prints what each example left on the screen, and fails unless that
+    is what the text shows under the example, where it shows anything."""
+    for number, example in enumerate(examples):
+        screen = on_screen(tools, image, f"{saved}{number}.BIN")
+        print(example.command + "".join(f"\n    {line}" for line in screen.splitlines()))
+        shown = "\n".join(line.rstrip() for line in example.shown.decode().splitlines())
+        if example.shown and screen != shown:
+            raise Failure(f"{example.command} left the screen above, where {TEXT} shows:\n"
+                          f"{textwrap.indent(shown, '    ')}")
+
+
+def check(tools, folder, package, screen_dump, work):
     image = work / "A.IMG"
     with zipfile.ZipFile(package) as archive:
         contents = {info.filename.upper(): archive.read(info) for info in archive.infolist()
                     if not info.is_dir()}
-    for name, first in ("REPORT.BAT", REPORT_LINE), ("MISUSE.BAT", MISUSE_LINE):
-        (work / name).write_bytes(f"{first}\r\n{FAILED_LINE}\r\n".encode("ascii"))
+    found = list(examples(contents[TEXT]))
+    sequence, removal = floppy_sequence(found)
+    dosdir = next(match["folder"] for example in sequence
+                  if (match := DOSDIR.fullmatch(example.command)))
+    # The text's batch files, as it types them, and its runs of them; from
+    # AUTOEXEC.BAT a batch file runs with CALL, as at a prompt by its name.
+    batch_files = {}
+    for example in found:
+        batch = BATCH_FILE.fullmatch(example.command)
+        if batch:
+            batch_files[batch["name"]] = work / f"{batch['name']}.BAT"
+            batch_files[batch["name"]].write_bytes(example.shown)
+    batch_runs = [example for example in found if example.command.split()[0] in batch_files]
+    if not batch_runs:
+        raise Failure(f"{TEXT} shows no batch file and its run")
+    dump = work / "SCRDUMP.COM"
+    shutil.copyfile(screen_dump, dump)
     boot(tools, folder / "FREEDOS.IMG", image,
-         [f"MD A:\\{DOSDIR}", "MD A:\\TEMP", *ENVIRONMENT,
-          f"FDINST INSTALL {package.name.upper()} >INSTALL.TXT",
-          f"SET PATH=A:\\{DOSDIR}\\BIN", "CALL REPORT.BAT 4 2", "CALL MISUSE.BAT 4"],
-         [package, folder / "FDINST.EXE", folder / "FDNPKG16.CFG", work / "REPORT.BAT",
-          work / "MISUSE.BAT"])
-    said = (qemu_dos.read_file(tools, image, "INSTALL.TXT") or b"").decode("cp437")
-    installed = files_under(tools, image, DOSDIR, work)
-    print(f"FDINST INSTALL said:\n{said.strip()}\nand installed: {' '.join(installed)}")
+         [*at_console(sequence, dump, "STEP"), *at_console(batch_runs, dump, "BATCH", "CALL ")],
+         [package, folder / "FDINST.EXE", folder / "FDNPKG16.CFG", dump, *batch_files.values()])
+    expect_screens(tools, image, sequence, "STEP")
+    installed = files_under(tools, image, dosdir, work)
+    print(f"installed: {' '.join(installed)}")
     listing = f"PACKAGES/{PACKAGE}.LST"
     if sorted([*contents, listing]) != installed:
         raise Failure(f"the install left {installed} under %DOSDIR%, not the package's "
                       f"{sorted(contents)} and {listing}")
     for name, content in contents.items():
-        if qemu_dos.read_file(tools, image, f"{DOSDIR}/{name}") != content:
+        if qemu_dos.read_file(tools, image, f"{dosdir}/{name}") != content:
             raise Failure(f"the installed {name} differs from the package's")
-    result = qemu_dos.read_file(tools, image, "RESULT.TXT")
-    if result != EXPECTED_RESULT:
-        raise Failure(f"the installed program's batch file wrote {result!r}, "
-                      f"not {EXPECTED_RESULT!r}")
-    print(f"the installed program, in a batch file, wrote:\n{result.decode('ascii').strip()}")
+    expect_screens(tools, image, batch_runs, "BATCH")
 
-    boot(tools, image, image, [*ENVIRONMENT, f"FDINST REMOVE {PACKAGE} >REMOVE.TXT"])
-    said = (qemu_dos.read_file(tools, image, "REMOVE.TXT") or b"").decode("cp437")
-    left = files_under(tools, image, DOSDIR, work)
-    print(f"FDINST REMOVE said:\n{said.strip()}")
+    # Later, with the variables set again as the text says.
+    variables = [example for example in sequence if FDINST_VARIABLES.fullmatch(example.command)]
+    boot(tools, image, image,
+         [*(example.command for example in variables), *at_console([removal], dump, "REMOVE")])
+    expect_screens(tools, image, [removal], "REMOVE")
+    left = files_under(tools, image, dosdir, work)
     if left:
         raise Failure(f"the removal left {left} under %DOSDIR%")
     print("and left no file under %DOSDIR%")
@@ -101,6 +176,8 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--qemu", default=qemu_dos.Tools().qemu, help="the qemu-system-i386")
     parser.add_argument("--mcopy", default=qemu_dos.Tools().mcopy, help="the mcopy of mtools")
+    parser.add_argument("--screen-dump", type=pathlib.Path, required=True,
+                        help="the DOS program that saves the screen in SCREEN.BIN")
     parser.add_argument("folder", type=pathlib.Path, help="the folder of FreeDOS and FDINST")
     parser.add_argument("package", type=pathlib.Path, help="the package's zip")
     options = parser.parse_args()
@@ -112,7 +189,7 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         try:
             check(qemu_dos.Tools(options.qemu, options.mcopy), options.folder,
-                  options.package, pathlib.Path(work))
+                  options.package, options.screen_dump, pathlib.Path(work))
         except Failure as failure:
             print(f"{sys.argv[0]}: {failure}", file=sys.stderr)
             sys.exit(1)
