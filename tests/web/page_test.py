@@ -318,16 +318,24 @@ class InputForms(PageTest):
                     self.assertEqual(message != "", typed == len(code))
 
     def test_emptied_bios_field_clears_its_report(self):
+        """Emptied a digit at a time, or all at once, the field takes its
+        numbers, its command line and its report away."""
         self.page.open()
         bios = self.page.driver.find_element(By.ID, "bios")
-        bios.send_keys("0402")
-        self.assertEqual(self.page.outputs(), (EXAMPLE, "", "0"))
-        for _ in "0402":
-            bios.send_keys(Keys.BACKSPACE)
-            self.assertEqual(self.page.outputs(), ("", "", ""))
-            self.assertEqual((self.field_value("key"), self.field_value("code")), ("", ""))
-        self.assertEqual((self.page.script("return location.hash"),
-                          self.field_value("command")), ("", ""))
+        emptyings = [
+            ("a digit at a time", lambda: [bios.send_keys(Keys.BACKSPACE) for _ in "0402"]),
+            ("all at once", lambda: Tables.retype(bios, "")),
+        ]
+        for name, empty in emptyings:
+            with self.subTest(name):
+                bios.send_keys("0402")
+                self.assertEqual(self.page.outputs(), (EXAMPLE, "", "0"))
+                empty()
+                self.assertEqual(self.page.outputs(), ("", "", ""))
+                self.assertEqual(
+                    [self.field_value(field) for field in ("bios", "key", "code", "command")],
+                    ["", "", "", ""])
+                self.assertEqual(self.page.script("return location.hash"), "")
 
     def test_value_runs_once_typing_pauses(self):
         """Each value is run once, when whole: no run of 1 and 11 on the
