@@ -162,17 +162,16 @@ function readField(field, left) {
   const text = element(field.id).value.trim();
   const plainIsDecimal = element("decimal").checked;
   const value = readNumber(text, plainIsDecimal);
-  const hex = "0x" + field.largest.toString(16).toUpperCase().padStart(2, "0");
-  const outOfRange = `Out of range: ${field.name} is 0 to ${field.largest} (${hex}).`;
+  const hex = (number) => "0x" + number.toString(16).toUpperCase().padStart(2, "0");
   if (text === "" || (!left && /^(0x?|-)$/i.test(text))) {
     return {};
   }
   if (value !== null && value <= field.largest) {
-    const shown = "0x" + value.toString(16).toUpperCase().padStart(2, "0");
-    return {option: field.option + value, conversion: `${field.label} ${shown} = ${value}`};
+    return {option: field.option + value, conversion: `${field.label} ${hex(value)} = ${value}`};
   }
   if (value !== null || readNumber(text.replace(/^-/, ""), plainIsDecimal) !== null) {
-    return {message: outOfRange};
+    const range = `0 to ${field.largest} (${hex(field.largest)})`;
+    return {message: `Out of range: ${field.name} is ${range}.`};
   }
   const letter = lookalikeMessage(text, (fixed) => readNumber(fixed, plainIsDecimal) !== null);
   const forms = plainIsDecimal ? "in decimal (17), or in hex (0x11 or 11h)" :
