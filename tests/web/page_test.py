@@ -219,11 +219,14 @@ class InputForms(PageTest):
         for values, command_line in typed_cases():
             with self.subTest(values=values):
                 self.page.script(RESET_SCRIPT)
-                for field, value in values.items():
-                    if field == "decimal":
-                        inputs[field].click()
-                    else:
-                        inputs[field].send_keys(value)
+                if values.get("decimal"):
+                    inputs["decimal"].click()
+                if "bios" in values:
+                    inputs["bios"].send_keys(values["bios"])
+                # The numbers one field after another, by Tab, as a keyboard goes.
+                numbers = [field for field in ("key", "code", "qualifier") if field in values]
+                if numbers:
+                    inputs[numbers[0]].send_keys("\t".join(values[field] for field in numbers))
                 _, shown_line, link, (stdout, stderr, status) = self.leave()
                 self.assertEqual(shown_line, command_line)
                 self.assertEqual(link, "#" + browser.fragment(command_line))
