@@ -368,11 +368,13 @@ class Browser:
         return self.run_tails([self.command_line(arguments) for arguments in argument_lists])
 
     def run_tails(self, tails):
-        """Runs command lines, each as bytes or text, as the page splits them."""
+        """Runs command lines, each as bytes or text, as the page splits them.
+        An empty fragment is no command line to the page, so an empty one
+        goes as a blank, which splits into no argument as well."""
         self.page.open()
         return [Result(stdout.encode(), stderr.encode(), int(status))
                 for stdout, stderr, status in self.page.outputs_of_fragments(
-                    [self.browser.fragment(tail) for tail in tails])]
+                    [self.browser.fragment(tail or " ") for tail in tails])]
 
 
 class DosTools(NamedTuple):

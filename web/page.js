@@ -61,10 +61,20 @@ function splitCommandLine(line) {
   return args;
 }
 
+// Only a change is written, so that a screen reader hears each answer once.
 function showResult(stdout, stderr, status) {
+  if (element("status").textContent === status && element("stdout").textContent === stdout &&
+      element("stderr").textContent === stderr) {
+    return;
+  }
   element("stdout").textContent = stdout;
   element("stderr").textContent = stderr;
   element("status").textContent = status;
+  element("outcome-words").textContent = status === "0" ? "Decoded" : "Not decoded";
+  element("waiting").hidden = status !== "";
+  element("stdout").hidden = stdout === "";
+  element("misuse").hidden = stderr === "";
+  element("outcome").hidden = status === "";
 }
 
 // Runs tarven on the command line, and keeps the fragment to match it, so
@@ -77,24 +87,43 @@ function runCommandLine(line) {
 
 function clearCommandLine() {
   element("command").value = "";
+  element("conversion").textContent = "";
   history.replaceState(null, "", location.pathname + location.search);
   showResult("", "", "");
 }
 
-// The page's input help, here and in the tables' search: a number in
-// decimal (17), or in hex (0x11 or 11h).
-function readNumber(text) {
+// A number as the page reads it, here and in the tables' search: 0x11 and
+// 11h are hex, and so are plain digits, as the BIOS, the logs and the
+// standards write the codes, unless the person chose decimal.
+function readNumber(text, plainIsDecimal) {
   const hex = /^0x([0-9a-f]+)$/i.exec(text) || /^([0-9a-f]+)h$/i.exec(text);
   if (hex) {
     return parseInt(hex[1], 16);
   }
-  return /^[0-9]+$/.test(text) ? parseInt(text, 10) : null;
+  if (plainIsDecimal) {
+    return /^[0-9]+$/.test(text) ? parseInt(text, 10) : null;
+  }
+  return /^[0-9a-f]+$/i.test(text) ? parseInt(text, 16) : null;
+}
+
+// The letters that a screen's digits are taken for, and those digits.
+const lookalikes = {O: "0", o: "0", I: "1", l: "1"};
+
+// The message for a letter that stands where its digit belongs, if the
+// text with the digit would be read.
+function lookalikeMessage(text, isRead) {
+  const letter = Array.from(text).find((c) => c in lookalikes);
+  if (letter === undefined || !isRead(text.replace(/[OoIl]/g, (c) => lookalikes[c]))) {
+    return "";
+  }
+  return `"${letter}" is the letter ${letter}: type the digit ${lookalikes[letter]} instead.`;
 }
 
 const numberFields = [
-  {id: "key", option: "/s:", largest: 15, name: "a Sense Key"},
-  {id: "code", option: "/e:", largest: 255, name: "an Error Code"},
-  {id: "qualifier", option: "/q:", largest: 255, name: "an Additional Qualifier", optional: true},
+  {id: "key", option: "/s:", largest: 15, name: "a Sense Key", label: "Sense Key"},
+  {id: "code", option: "/e:", largest: 255, name: "an Error Code", label: "Error Code"},
+  {id: "qualifier", option: "/q:", largest: 255, name: "an Additional Qualifier",
+   label: "Additional Qualifier", optional: true},
 ];
 
 function setMessage(id, message) {
@@ -102,55 +131,110 @@ function setMessage(id, message) {
   element(id).setAttribute("aria-invalid", message ? "true" : "false");
 }
 
-// The BIOS shows the Sense Key's two hex digits, then the Error Code's.
-function takeBiosDigits() {
-  const digits = element("bios").value.trim();
+// The BIOS shows the Sense Key's two hex digits, then the Error Code's; 0x
+// before them or h after them, as the other fields take, is no error.
+const biosCode = /^(?:0x([0-9a-f]{4})|([0-9a-f]{4})h?)$/i;
+
+// The BIOS digits become the two numbers, or a message once all four could
+// have been typed or the field is left; until then the numbers are empty.
+function takeBiosDigits(left) {
+  const text = element("bios").value.trim();
+  const match = biosCode.exec(text);
+  const digits = match ? match[1] ?? match[2] : "";
+  const typed = text.replace(/^0x/i, "").length;
   let message = "";
-  if (digits !== "" && !/^[0-9a-f]{4}$/i.test(digits)) {
-    message = "Not a BIOS code: type its four hex digits, such as 0402.";
-  } else if (digits !== "" && parseInt(digits.slice(0, 2), 16) > 15) {
+  if (match && parseInt(digits.slice(0, 2), 16) > 15) {
     message = "Out of range: the first two digits, the Sense Key, are 00 to 0F.";
-  } else if (digits !== "") {
-    element("key").value = "0x" + digits.slice(0, 2);
-    element("code").value = "0x" + digits.slice(2);
+  } else if (!match && text !== "" && (left || typed >= 4)) {
+    const letter = lookalikeMessage(text, (fixed) => biosCode.test(fixed));
+    const count = /^[0-9a-f]+$/i.test(text) ? `, not ${text.length}` : "";
+    message = "Not a BIOS code: " +
+              (letter || `it is four hex digits (0 to 9, A to F), such as 0402${count}.`);
   }
+  element("key").value = match && message === "" ? "0x" + digits.slice(0, 2) : "";
+  element("code").value = match && message === "" ? "0x" + digits.slice(2) : "";
   setMessage("bios", message);
 }
 
-function decodeFields(changed) {
+// What a number field holds: its option for the command line, a message,
+// or neither while it is empty or still being typed.
+function readField(field, left) {
+  const text = element(field.id).value.trim();
+  const plainIsDecimal = element("decimal").checked;
+  const value = readNumber(text, plainIsDecimal);
+  const hex = (number) => "0x" + number.toString(16).toUpperCase().padStart(2, "0");
+  if (text === "" || (!left && /^(0x?|-)$/i.test(text))) {
+    return {};
+  }
+  if (value !== null && value <= field.largest) {
+    return {option: field.option + value, conversion: `${field.label} ${hex(value)} = ${value}`};
+  }
+  if (value !== null || readNumber(text.replace(/^-/, ""), plainIsDecimal) !== null) {
+    const range = `0 to ${field.largest} (${hex(field.largest)})`;
+    return {message: `Out of range: ${field.name} is ${range}.`};
+  }
+  const letter = lookalikeMessage(text, (fixed) => readNumber(fixed, plainIsDecimal) !== null);
+  const forms = plainIsDecimal ? "in decimal (17), or in hex (0x11 or 11h)" :
+                                 "in hex (11, 0x11 or 11h)";
+  return {message: "Not a number: " + (letter || `give ${field.name} ${forms}.`)};
+}
+
+// The fields become a command line, run as soon as it is whole; anything
+// bad or missing clears the report, so that what shows is what is typed.
+function decodeFields(changed, left) {
   if (changed === "bios") {
-    takeBiosDigits();
-  } else if (changed !== "qualifier") {
-    // The numbers typed over what the BIOS digits gave.
-    element("bios").value = "";
-    setMessage("bios", "");
+    takeBiosDigits(left);
   }
-  let complete = true;
+  let complete = element("bios-message").textContent === "";
   const options = [];
+  const conversions = [];
   for (const field of numberFields) {
-    const text = element(field.id).value.trim();
-    const value = readNumber(text);
-    let message = "";
-    if (text === "") {
-      complete = complete && field.optional === true;
-    } else if (value === null) {
-      message = `Not a number: give ${field.name} in hex (0x11 or 11h) or in decimal (17).`;
-    } else if (value > field.largest) {
-      const hex = field.largest.toString(16).toUpperCase();
-      message = `Out of range: ${field.name} is 0 to ${field.largest} (0x${hex}).`;
-    } else {
-      options.push(field.option + value);
+    const read = readField(field, left || field.id !== changed);
+    setMessage(field.id, read.message ?? "");
+    complete = complete && read.message === undefined &&
+               (read.option !== undefined || field.optional === true);
+    if (read.option) {
+      options.push(read.option);
+      conversions.push(read.conversion);
     }
-    setMessage(field.id, message);
-    complete = complete && message === "";
   }
-  if (!complete || element("bios-message").textContent !== "") {
+  if (!complete) {
     clearCommandLine();
     return;
   }
   const line = options.join(" ");
-  element("command").value = line;
-  runCommandLine(encoder.encode(line));
+  element("conversion").textContent = conversions.join(", ") + ":";
+  if (element("command").value !== line || element("status").textContent === "") {
+    element("command").value = line;
+    runCommandLine(encoder.encode(line));
+  }
+}
+
+// A value is run once the typing pauses, or its field is left or Enter
+// pressed: a number still being typed (1, then 11, then 11h) is not run.
+const typingPause = 600;
+let pendingRun = null;
+let pendingTimer = 0;
+
+function cancelPending() {
+  clearTimeout(pendingTimer);
+  pendingRun = null;
+  element("result").setAttribute("aria-busy", "false");
+}
+
+function runPending(left) {
+  const run = pendingRun;
+  cancelPending();
+  if (run !== null) {
+    run(left);
+  }
+}
+
+function runWhenTypingPauses(run) {
+  cancelPending();
+  pendingRun = run;
+  element("result").setAttribute("aria-busy", "true");
+  pendingTimer = setTimeout(() => runPending(false), typingPause);
 }
 
 // A command line typed, or a fragment opened, is run as it is; the fields
@@ -160,13 +244,21 @@ function clearFields() {
     element(id).value = "";
     setMessage(id, "");
   }
+  element("conversion").textContent = "";
 }
 
+// No fragment, however it was reached (Back to the bare page, a lone #),
+// is a command line: it leaves the page as it opens.
 function runFragment() {
   const line = percentDecode(location.hash.slice(1));
+  cancelPending();
   clearFields();
   element("command").value = decoder.decode(line);
-  runCommandLine(line);
+  if (line.length === 0) {
+    showResult("", "", "");
+  } else {
+    runCommandLine(line);
+  }
 }
 
 function start() {
@@ -181,11 +273,38 @@ function start() {
   element("decoder").disabled = false;
   element("fields").addEventListener("submit", (event) => event.preventDefault());
   element("fields").addEventListener("input", (event) => {
-    if (event.target.id === "command") {
+    const changed = event.target.id;
+    if (changed === "bios" || changed === "decimal") {
+      cancelPending();
+      decodeFields(changed, changed === "decimal");
+      return;
+    }
+    // What showed belongs to the value before; the new one shows once the
+    // typing pauses.
+    if (changed === "command") {
       clearFields();
-      runCommandLine(encoder.encode(element("command").value));
-    } else {
-      decodeFields(event.target.id);
+      showResult("", "", "");
+      runWhenTypingPauses(() => runCommandLine(encoder.encode(element("command").value)));
+      return;
+    }
+    if (changed !== "qualifier") {
+      // The numbers typed over what the BIOS digits gave.
+      element("bios").value = "";
+      setMessage("bios", "");
+    }
+    setMessage(changed, "");
+    clearCommandLine();
+    runWhenTypingPauses((left) => decodeFields(changed, left));
+  });
+  element("fields").addEventListener("focusout", (event) => {
+    if (event.target.id === "bios" && element("bios").value.trim() !== "") {
+      decodeFields("bios", true);
+    }
+    runPending(true);
+  });
+  element("fields").addEventListener("keydown", (event) => {
+    if (event.key === "Enter") {
+      runPending(true);
     }
   });
   window.addEventListener("hashchange", runFragment);

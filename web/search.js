@@ -2,18 +2,17 @@
 // as tarven's own script runs before them, so that a link's report shows
 // first.
 // Plain digits may be the BIOS's hex or the command line's decimal, so a
-// search for them finds both.
+// search for them finds both; hex digits with a letter (0B, bad) are a
+// number and words at once.
 function rowMatcher(query) {
-  const value = readNumber(query);
   if (query === "") {
     return () => true;
   }
-  if (value !== null) {
-    const alsoHex = /^[0-9]+$/.test(query) ? parseInt(query, 16) : value;
-    return (number) => number === value || number === alsoHex;
-  }
+  const values = [readNumber(query, false), readNumber(query, true)];
   const words = query.toLowerCase().split(/\s+/);
-  return (number, text) => words.every((word) => text.toLowerCase().includes(word));
+  const byWords = values[0] === null || /^[0-9a-f]*[a-f][0-9a-f]*$/i.test(query);
+  return (number, text) => values.includes(number) ||
+      (byWords && words.every((word) => text.toLowerCase().includes(word)));
 }
 
 function searchTables() {
@@ -24,7 +23,8 @@ function searchTables() {
     row.hidden = !matches(number, row.cells[row.cells.length - 1].textContent);
     shown += row.hidden ? 0 : 1;
   }
-  element("search-count").textContent = shown === 0 ? "No row matches." : `${shown} rows shown.`;
+  const count = shown === 1 ? "1 row shown." : `${shown} rows shown.`;
+  element("search-count").textContent = shown === 0 ? "No row matches." : count;
 }
 
 element("search").addEventListener("input", searchTables);

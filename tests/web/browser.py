@@ -58,14 +58,23 @@ def chromium(chromium_program, chromedriver_program, extra_arguments=(), prefere
         service = Service(shutil.which(chromedriver_program) or str(chromedriver_program))
         driver = webdriver.Chrome(service=service, options=options)
         try:
-            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                "width": PHONE_WIDTH, "height": PHONE_HEIGHT, "deviceScaleFactor": 2,
-                "mobile": True})
+            set_viewport(driver, PHONE_WIDTH, PHONE_HEIGHT)
             driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": [
                 {"name": "prefers-color-scheme", "value": "dark" if dark else "light"}]})
             yield driver
         finally:
             driver.quit()
+
+
+def set_viewport(driver, width, height):
+    """Makes the page's viewport width by height CSS pixels, as a phone's
+    screen, or what a phone's on-screen keyboard leaves of it, is. Only
+    Chromium emulates this (through CDP); a test that needs it skips
+    another browser with the reason this raises."""
+    if not hasattr(driver, "execute_cdp_cmd"):
+        raise NotImplementedError("this browser cannot be given a phone's viewport")
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 2, "mobile": width < 600})
 
 
 class Page:
@@ -94,6 +103,13 @@ class Page:
         return tuple(self.script(
             "return ['stdout', 'stderr', 'status']"
             ".map((id) => document.getElementById(id).textContent)"))
+
+    def settle(self):
+        """Leaves the field being typed in, as a person does when done, so
+        that the page reads it now and not once the typing pauses."""
+        self.script("document.activeElement.blur()")
+        WebDriverWait(self.driver, 10).until(lambda _: self.script(
+            "return document.getElementById('result').getAttribute('aria-busy') !== 'true'"))
 
     def wait_for_outputs(self):
         WebDriverWait(self.driver, 10).until(lambda _: self.outputs()[2] != "")

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Tests tarven.html in headless Chromium, opened from file:// as a user
-opens a saved page: the link form against the golden files, each input
-form against its command line, bad input, the tables and their search, the
-page's width on a phone, its use by keyboard alone, its labels, landmarks
-and contrast in both colour schemes, and that it asks for nothing over the
-network."""
+opens a saved page: the link form against the golden files, typed input
+against its command line, bad input and its messages, the tables and
+their search, the answer's words and its place on a phone's screen, the
+page's width on a phone, its use by keyboard alone, its labels, landmarks,
+ties for screen readers and contrast in both colour schemes, and that it
+asks for nothing over the network."""
 
 import argparse
 import base64
@@ -18,6 +19,7 @@ import zlib
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
 
 import browser
 
@@ -67,8 +69,14 @@ class PageTest(unittest.TestCase):
         cls.browser.__exit__(None, None, None)
 
     def type_into(self, values):
+        """Types each value into its field, then leaves the last; decimal
+        clicks that choice."""
         for field, value in values.items():
-            self.page.driver.find_element(By.ID, field).send_keys(value)
+            if field == "decimal":
+                self.page.driver.find_element(By.ID, "decimal").click()
+            else:
+                self.page.driver.find_element(By.ID, field).send_keys(value)
+        self.page.settle()
 
     def check_outputs(self, cases, load_each=True):
         """Each case is a fragment and the standard output, standard error
@@ -130,66 +138,234 @@ class LinkForm(PageTest):
         ])
 
 
+# Empties every field and turns decimal off, as a person would before the
+# next code: the page sees the BIOS field emptied. Then types the BIOS code
+# given, if any, so that a report is there.
+RESET_SCRIPT = """
+    for (const id of ['bios', 'key', 'code', 'qualifier', 'command']) {
+      document.getElementById(id).value = '';
+    }
+    document.getElementById('decimal').checked = false;
+    const bios = document.getElementById('bios');
+    bios.value = arguments[0] ?? '';
+    bios.dispatchEvent(new Event('input', {bubbles: true}));
+    return document.getElementById('status').textContent;
+"""
+
+# Leaves the field typed in, and gives what then shows: each field's value,
+# message and aria-invalid, the command line, the fragment and the outputs.
+LEAVE_SCRIPT = """
+    document.activeElement.blur();
+    const fields = Object.fromEntries(arguments[0].map((id) => [id, [
+        document.getElementById(id).value, document.getElementById(id + '-message').textContent,
+        document.getElementById(id).getAttribute('aria-invalid')]]));
+    return [fields, document.getElementById('command').value, location.hash,
+            ['stdout', 'stderr', 'status'].map((id) => document.getElementById(id).textContent)];
+"""
+
+HEX_DIGITS = "0123456789abcdefABCDEF"
+
+
+def typed_cases():
+    """Typed values and the command line they make: every digit, in either
+    case, in each form and each field, plain digits as hex unless decimal
+    is chosen."""
+    cases = []
+    hex_forms = [lambda digits: digits, lambda digits: "0x" + digits,
+                 lambda digits: "0X" + digits, lambda digits: digits + "h",
+                 lambda digits: digits + "H"]
+    pairs = list(zip(HEX_DIGITS[::2], HEX_DIGITS[1::2]))
+    for at, form in enumerate(hex_forms):
+        # Each pair plain; in 0x and 0X between them, and in h and H.
+        for first, second in pairs if at == 0 else pairs[at % 2::2]:
+            key, code, qualifier = int(first, 16), int(first + second, 16), int(second + first, 16)
+            cases.append(({"key": form(first), "code": form(first + second),
+                           "qualifier": form(second + first)},
+                          f"/s:{key} /e:{code} /q:{qualifier}"))
+    for first, second in pairs[:5]:
+        cases.append(({"decimal": True, "key": first, "code": first + second,
+                       "qualifier": second + first},
+                      f"/s:{first} /e:{int(first + second)} /q:{second}{first}"))
+    for at in range(0, len(HEX_DIGITS), 3):
+        digits = (HEX_DIGITS * 2)[at:at + 3]
+        cases.append(({"bios": "0" + digits},
+                      f"/s:{int(digits[0], 16)} /e:{int(digits[1:], 16)}"))
+    return cases + [
+        ({"key": " 0F ", "code": "FF", "qualifier": "ff"}, "/s:15 /e:255 /q:255"),
+        ({"decimal": True, "key": "0x0f", "code": "0x29", "qualifier": "29h"},
+         "/s:15 /e:41 /q:41"),
+        ({"decimal": True, "key": "15", "code": "255", "qualifier": "0"}, "/s:15 /e:255 /q:0"),
+        ({"bios": "0FFF"}, "/s:15 /e:255"),
+        ({"bios": "0fff"}, "/s:15 /e:255"),
+        ({"bios": "0311", "qualifier": "1"}, "/s:3 /e:17 /q:1"),
+        ({"bios": "0x0A0B"}, "/s:10 /e:11"),
+        ({"bios": "0X0c0d"}, "/s:12 /e:13"),
+        ({"bios": "0E0Fh"}, "/s:14 /e:15"),
+        ({"bios": "0e0fH"}, "/s:14 /e:15"),
+    ]
+
+
 class InputForms(PageTest):
-    def test_each_form_gives_its_command_lines_report(self):
+    def leave(self):
+        return self.page.script(LEAVE_SCRIPT, list(FIELDS))
+
+    def field_value(self, field):
+        return self.page.script(f"return document.getElementById('{field}').value")
+
+    def test_typed_inputs_and_their_command_lines(self):
+        self.page.open()
+        inputs = {field: self.page.driver.find_element(By.ID, field)
+                  for field in (*FIELDS, "decimal")}
+        for values, command_line in typed_cases():
+            with self.subTest(values=values):
+                self.page.script(RESET_SCRIPT)
+                if values.get("decimal"):
+                    inputs["decimal"].click()
+                if "bios" in values:
+                    inputs["bios"].send_keys(values["bios"])
+                # The numbers one field after another, by Tab, as a keyboard goes.
+                numbers = [field for field in ("key", "code", "qualifier") if field in values]
+                if numbers:
+                    inputs[numbers[0]].send_keys("\t".join(values[field] for field in numbers))
+                _, shown_line, link, (stdout, stderr, status) = self.leave()
+                self.assertEqual(shown_line, command_line)
+                self.assertEqual(link, "#" + browser.fragment(command_line))
+                key, code = (int(option[3:]) for option in command_line.split()[:2])
+                self.assertRegex(stdout, f"^Sense Key {key} - \t.*\nError Code {code} - \t")
+                self.assertEqual((stderr, status), ("", "0"))
+
+    def test_typed_report_is_the_links(self):
         cases = [
             ({"bios": "0311"}, "/s:3 /e:17"),
             ({"bios": "0629", "qualifier": "0x00"}, "/s:6 /e:41 /q:0"),
-            ({"key": "0x3", "code": "0x11"}, "/s:3 /e:17"),
-            ({"key": "3h", "code": "11H"}, "/s:3 /e:17"),
-            ({"key": "0XA", "code": "0ah"}, "/s:10 /e:10"),
-            ({"key": "3", "code": "17", "qualifier": "4"}, "/s:3 /e:17 /q:4"),
-            ({"key": " 15 ", "code": "255", "qualifier": "0xff"}, "/s:15 /e:255 /q:255"),
+            ({"key": "3", "code": "11", "qualifier": "1"}, "/s:3 /e:17 /q:1"),
         ]
         for values, command_line in cases:
             with self.subTest(values=values):
                 self.page.open()
                 self.type_into(values)
                 typed = self.page.outputs()
-                self.assertEqual(
-                    self.page.script("return document.getElementById('command').value"),
-                    command_line)
-                self.assertEqual(self.page.script("return location.hash"),
-                                 "#" + browser.fragment(command_line))
+                self.assertEqual(self.field_value("command"), command_line)
                 self.page.open(browser.fragment(command_line))
-                linked = self.page.wait_for_outputs()
-                self.assertEqual(typed, linked)
+                self.assertEqual(typed, self.page.wait_for_outputs())
                 self.assertEqual(typed[1:], ("", "0"))
 
     def test_bad_input_gets_its_message_and_no_report(self):
+        not_a_number = "^Not a number: give "
+        out_of_range = "^Out of range: "
+        not_bios = "^Not a BIOS code: it is four hex digits"
         cases = [
-            ({"key": "x", "code": "2"}, "key"),
-            ({"key": "16", "code": "2"}, "key"),
-            ({"key": "0x10", "code": "2"}, "key"),
-            ({"key": "-1", "code": "2"}, "key"),
-            ({"key": "4", "code": "256"}, "code"),
-            ({"key": "4", "code": "1g"}, "code"),
-            ({"key": "4", "code": "0x"}, "code"),
-            ({"key": "4", "code": "h"}, "code"),
-            ({"key": "4", "code": "2", "qualifier": "0x100"}, "qualifier"),
-            ({"key": "4", "code": "2", "qualifier": "2 0"}, "qualifier"),
-            ({"bios": "031"}, "bios"),
-            ({"bios": "03x1"}, "bios"),
-            ({"bios": "03111"}, "bios"),
-            ({"bios": "1000"}, "bios"),
+            ({"key": "x", "code": "2"}, "key", not_a_number),
+            ({"key": "10", "code": "2"}, "key", out_of_range + "a Sense Key is 0 to 15 "),
+            ({"key": "0x10", "code": "2"}, "key", out_of_range),
+            ({"key": "-1", "code": "2"}, "key", out_of_range),
+            ({"decimal": True, "key": "16", "code": "2"}, "key", out_of_range),
+            ({"decimal": True, "key": "f", "code": "2"}, "key", not_a_number + ".* in decimal"),
+            ({"key": "4", "code": "100"}, "code", out_of_range + "an Error Code is 0 to 255 "),
+            ({"key": "4", "code": "-0x1"}, "code", out_of_range),
+            ({"key": "4", "code": "1g"}, "code", not_a_number),
+            ({"key": "4", "code": "0x1g"}, "code", not_a_number),
+            ({"key": "4", "code": "4:"}, "code", not_a_number),
+            ({"key": "4", "code": "0x"}, "code", not_a_number),
+            ({"key": "4", "code": "h"}, "code", not_a_number),
+            ({"key": "4", "code": "-"}, "code", not_a_number),
+            ({"key": "O", "code": "2"}, "key", '^Not a number: "O" is the letter O: .* digit 0'),
+            ({"key": "4", "code": "1l"}, "code", '^Not a number: "l" is the letter l: .* digit 1'),
+            ({"key": "4", "code": "2", "qualifier": "0x100"}, "qualifier", out_of_range),
+            ({"key": "4", "code": "2", "qualifier": "2 0"}, "qualifier", not_a_number),
+            ({"bios": "031"}, "bios", not_bios + ".*, not 3"),
+            ({"bios": "0x031"}, "bios", not_bios),
+            ({"bios": "03x1"}, "bios", not_bios),
+            ({"bios": "03111"}, "bios", not_bios),
+            ({"bios": "0x0311h"}, "bios", not_bios),
+            ({"bios": "1000"}, "bios", out_of_range + "the first two digits"),
+            ({"bios": "O402"}, "bios", '^Not a BIOS code: "O" is the letter O: .* digit 0'),
+            ({"bios": "04I1"}, "bios", '^Not a BIOS code: "I" is the letter I: .* digit 1'),
         ]
-        for values, bad_field in cases:
+        self.page.open()
+        for values, bad_field, message in cases:
             with self.subTest(values=values):
-                # Over a report that was there before.
-                self.page.open("/s:4%20/e:2")
-                self.type_into(values)
-                messages = self.page.script(
-                    "return arguments[0].map((id) => [document.getElementById(id + '-message')"
-                    ".textContent, document.getElementById(id).getAttribute('aria-invalid')])",
-                    list(FIELDS))
-                for field, (message, invalid) in zip(FIELDS, messages):
+                # Over the report of a code typed before: each value is typed
+                # over what is in its field, as a person selects it and types.
+                self.assertEqual(self.page.script(RESET_SCRIPT, "0402"), "0")
+                for field, value in values.items():
+                    if field == "decimal":
+                        self.page.driver.find_element(By.ID, field).click()
+                        continue
+                    self.page.script(f"document.getElementById('{field}').select()")
+                    self.page.driver.find_element(By.ID, field).send_keys(value)
+                fields, command_line, link, outputs = self.leave()
+                for field, (_, shown, invalid) in fields.items():
                     if field == bad_field:
-                        self.assertRegex(message, r"^(Not a|Out of range)")
+                        self.assertRegex(shown, message)
                         self.assertEqual(invalid, "true")
                     else:
-                        self.assertEqual(message, "", field)
+                        self.assertEqual((shown, invalid), ("", "false"), field)
+                self.assertEqual((command_line, link, outputs), ("", "", ["", "", ""]))
+                if bad_field == "bios":
+                    # The numbers of the code before go with its report.
+                    self.assertEqual((fields["key"][0], fields["code"][0]), ("", ""))
+
+    def test_bios_field_waits_for_four_digits(self):
+        """No message while a code is still being typed; a message at the
+        fourth character."""
+        self.page.open()
+        bios = self.page.driver.find_element(By.ID, "bios")
+        for code in ("O402", "0x0O11"):
+            self.page.script(RESET_SCRIPT)
+            for typed in range(1, len(code) + 1):
+                bios.send_keys(code[typed - 1])
+                with self.subTest(typed=code[:typed]):
+                    message = self.page.script(
+                        "return document.getElementById('bios-message').textContent")
+                    self.assertEqual(message != "", typed == len(code))
+
+    def test_emptied_bios_field_clears_its_report(self):
+        """Emptied a digit at a time, or all at once, the field takes its
+        numbers, its command line and its report away."""
+        self.page.open()
+        bios = self.page.driver.find_element(By.ID, "bios")
+        emptyings = [
+            ("a digit at a time", lambda: [bios.send_keys(Keys.BACKSPACE) for _ in "0402"]),
+            ("all at once", lambda: Tables.retype(bios, "")),
+        ]
+        for name, empty in emptyings:
+            with self.subTest(name):
+                bios.send_keys("0402")
+                self.assertEqual(self.page.outputs(), (EXAMPLE, "", "0"))
+                empty()
                 self.assertEqual(self.page.outputs(), ("", "", ""))
+                self.assertEqual(
+                    [self.field_value(field) for field in ("bios", "key", "code", "command")],
+                    ["", "", "", ""])
                 self.assertEqual(self.page.script("return location.hash"), "")
+
+    def test_value_runs_once_typing_pauses(self):
+        """Each value is run once, when whole: no run of 1 and 11 on the
+        way to 11h, and the answer region changes once for each."""
+        self.page.open()
+        self.page.script("""
+            window.runs = [];
+            window.changes = 0;
+            new MutationObserver(() => {
+              window.changes += 1;
+              const status = document.getElementById('status').textContent;
+              if (status !== '') {
+                window.runs.push(document.getElementById('command').value);
+              }
+            }).observe(document.getElementById('result'), {
+              subtree: true, childList: true, characterData: true, attributeFilter: ['hidden']});
+            """)
+        bios = self.page.driver.find_element(By.ID, "bios")
+        bios.send_keys("0402")
+        Tables.retype(bios, "")
+        self.page.driver.find_element(By.ID, "decimal").click()
+        self.page.driver.find_element(By.ID, "key").send_keys("3")
+        self.page.driver.find_element(By.ID, "code").send_keys("11h")
+        WebDriverWait(self.page.driver, 5).until(lambda _: self.page.outputs()[2] != "")
+        # The BIOS code's report, its clearing, the typed numbers' report.
+        self.assertEqual(self.page.script("return [window.runs, window.changes]"),
+                         [["/s:4 /e:2", "/s:3 /e:17"], 3])
 
 
 class Tables(PageTest):
@@ -231,6 +407,14 @@ class Tables(PageTest):
             ("11h", lambda number, _: number == 17),
             # Plain digits may be hex, as the BIOS shows them, or decimal.
             ("41", lambda number, _: number in (41, 0x41)),
+            ("29", lambda number, _: number in (29, 0x29)),
+            ("11", lambda number, _: number in (11, 0x11)),
+            # Hex digits with a letter are hex, whatever the form or case.
+            ("0B", lambda number, _: number == 11),
+            ("0b", lambda number, _: number == 11),
+            ("0x0B", lambda number, _: number == 11),
+            ("0Bh", lambda number, _: number == 11),
+            ("1d", lambda number, _: number == 29),
             ("", lambda number, _: True),
             ("no such words", lambda number, _: False),
         ]
@@ -245,13 +429,21 @@ class Tables(PageTest):
                     [row[2:] for row in shown],
                     [row[2:] for row in rows
                      if matches(int(row[2].split("= ")[1]), row[-1])])
+                count = {0: "No row matches.", 1: "1 row shown."}
                 self.assertEqual(
                     self.page.script("return document.getElementById('search-count').textContent"),
-                    f"{len(shown)} rows shown." if shown else "No row matches.")
+                    count.get(len(shown), f"{len(shown)} rows shown."))
         # The words of a row that is there, found.
         self.retype(search, "read retries exhausted")
         self.assertEqual([row[2:] for row in self.shown_rows() if not row[1]],
                          [["0x11 = 17", "0x01 = 1", "Read Retries Exhausted"]])
+        self.assertEqual(
+            self.page.script("return document.getElementById('search-count').textContent"),
+            "1 row shown.")
+        # Code 29 (0x1D) and code 41 (0x29) have one row each besides their fallback.
+        self.retype(search, "29")
+        self.assertEqual([row[2] for row in self.shown_rows() if not row[1]],
+                         ["0x1D = 29", "0x29 = 41"])
 
 
 class Page(PageTest):
@@ -283,6 +475,7 @@ class Page(PageTest):
             ("/s:3%20/e:17%20/q:4", {}),
             (None, {"key": "0x10", "code": "1g", "qualifier": "x"}),
             (None, {"bios": "03x1"}),
+            (None, {"bios": "O402"}),
         ]
         for link, values in states:
             with self.subTest(fragment=link, values=values):
@@ -297,6 +490,121 @@ class Page(PageTest):
                 self.assertEqual(widths[0], browser.PHONE_WIDTH)
                 self.assertLessEqual(widths[1], browser.PHONE_WIDTH, "the page scrolls sideways")
                 self.assertLessEqual(widths[2], browser.PHONE_WIDTH, "an element sticks out")
+
+
+class Answer(PageTest):
+    """What a person reads around tarven's output, where it shows, what a
+    screen reader hears, and what the address bar holds."""
+
+    def text_of(self, *ids):
+        return self.page.script(
+            "return arguments[0].map((id) => { const e = document.getElementById(id);"
+            " return e.checkVisibility() ? e.textContent : null; })", list(ids))
+
+    def test_words_beside_the_output(self):
+        cases = [
+            ("/s:4%20/e:2", ["Decoded (exit status 0)", EXAMPLE, None]),
+            ("/s:4", ["Not decoded (exit status 1)", None, MISSING_OPTIONS]),
+        ]
+        for link, shown in cases:
+            with self.subTest(fragment=link):
+                self.page.open(link)
+                self.page.wait_for_outputs()
+                self.assertEqual(self.text_of("outcome", "stdout", "stderr"), shown)
+                self.assertFalse(self.page.driver.find_element(By.ID, "unavailable")
+                                 .is_displayed())
+        help_line = self.page.script("return document.querySelector('.help').textContent")
+        for words in ("Sense Key", "Error Code", '"Vendor Unique"', '"Unknown"', "maker"):
+            self.assertIn(words, help_line)
+
+    def test_no_fragment_shows_no_report(self):
+        self.page.open("")
+        self.assertEqual(self.page.outputs(), ("", "", ""))
+        self.page.open()
+        self.page.script("location.hash = '/s:4%20/e:2'")
+        self.assertEqual(self.page.wait_for_outputs(), (EXAMPLE, "", "0"))
+        self.page.script("history.back()")
+        WebDriverWait(self.page.driver, 5).until(lambda _: self.page.outputs()[2] == "")
+        self.assertEqual(self.page.outputs(), ("", "", ""))
+        self.assertEqual(self.text_of("waiting", "command"),
+                         ["Type a code, and tarven's answer shows here.", ""])
+        self.assertNotIn("#", self.page.driver.current_url)
+
+    def test_typed_command_line_becomes_the_link(self):
+        self.page.open()
+        self.type_into({"command": '/s:4 /e:2 ["x"]'})
+        self.assertEqual(self.page.outputs(), ("", ILLEGAL_OPTION, "1"))
+        self.assertEqual(self.page.script("return location.hash"),
+                         "#/s:4%20/e:2%20%5B%22x%22%5D")
+
+    # What tells a screen reader which message is a field's, and what to
+    # announce as it appears.
+    TIES = [
+        *[(f"#{field}", "aria-describedby", f"{field}-message") for field in FIELDS],
+        *[(f"#{field}-message", "aria-live", "polite") for field in FIELDS],
+        ("#command", "aria-describedby", "conversion"),
+        ("#search", "aria-describedby", "search-count"),
+        ("#search-count", "aria-live", "polite"),
+        ("#result", "aria-live", "polite"),
+        ("#result", "aria-labelledby", "result-heading"),
+        ("#stderr", "aria-labelledby", "misuse-heading"),
+        ("main section:first-of-type", "aria-labelledby", "decode-heading"),
+        ("main section:last-of-type", "aria-labelledby", "tables-heading"),
+    ]
+
+    def test_messages_tied_and_present(self):
+        self.page.open()
+        ties = self.page.script("""
+            return arguments[0].map(([selector, name]) => {
+              const value = document.querySelector(selector).getAttribute(name);
+              const named = name === 'aria-live' ? null : document.getElementById(value);
+              return [value, named === null || getComputedStyle(named).display !== 'none'];
+            });
+            """, self.TIES)
+        for (selector, name, value), (shown_value, present) in zip(self.TIES, ties):
+            with self.subTest(selector=selector, attribute=name):
+                self.assertEqual(shown_value, value)
+                # Empty, and still there for a screen reader to follow.
+                self.assertTrue(present)
+
+    # The report's two lines on screen, where a person looks: with a
+    # phone's keyboard up, under the BIOS field scrolled to the top, and on
+    # a link's first screen.
+    def viewport(self, width, height):
+        try:
+            browser.set_viewport(self.page.driver, width, height)
+        except NotImplementedError as reason:
+            self.skipTest(str(reason))
+        self.addCleanup(browser.set_viewport, self.page.driver, browser.PHONE_WIDTH,
+                        browser.PHONE_HEIGHT)
+
+    def report_on_screen(self):
+        return self.page.script("""
+            const lines = document.getElementById('stdout').getBoundingClientRect();
+            return lines.height > 0 && lines.top >= 0 && lines.bottom <= innerHeight;
+            """)
+
+    def test_typed_report_in_sight(self):
+        # 360 by 400: a phone's screen with its keyboard up.
+        for width, height in ((320, 400), (360, 400), (414, 400), (1280, 720)):
+            with self.subTest(width=width, height=height):
+                self.viewport(width, height)
+                self.page.open()
+                bios = self.page.driver.find_element(By.ID, "bios")
+                bios.click()
+                self.page.script("arguments[0].scrollIntoView({block: 'start'})", bios)
+                bios.send_keys("0629")
+                self.assertEqual(self.page.outputs()[2], "0")
+                self.assertTrue(self.report_on_screen())
+
+    def test_link_report_on_first_screen(self):
+        for width, height in ((320, 640), (375, 667), (1280, 720)):
+            with self.subTest(width=width, height=height):
+                self.viewport(width, height)
+                self.page.open("/s:6%20/e:41")
+                self.page.wait_for_outputs()
+                self.assertEqual(self.page.script("return scrollY"), 0)
+                self.assertTrue(self.report_on_screen())
 
 
 class Inflate(PageTest):
@@ -373,9 +681,11 @@ class Accessibility(unittest.TestCase):
     """What a keyboard, a screen reader and a dim screen need, in the light
     scheme and the dark one."""
 
-    CONTROLS = ["bios", "key", "code", "qualifier", "command", "search"]
+    CONTROLS = ["bios", "decimal", "key", "code", "qualifier", "command", "search"]
     TEXTS = ["h1", "header p", "label", "legend", "#bios-message", "#stdout", "#stderr",
+             "#waiting", "#outcome", "#misuse-heading", ".help", "#conversion",
              "caption", "th", "td", "footer p"]
+    TEXT_FIELDS = ["bios", "key", "code", "qualifier", "command", "search"]
 
     def test_keyboard_labels_and_contrast(self):
         for dark in (False, True):
@@ -391,6 +701,41 @@ class Accessibility(unittest.TestCase):
                 for selector, ratio in page.script(CONTRAST_SCRIPT, self.TEXTS):
                     with self.subTest(text=selector):
                         self.assertGreaterEqual(ratio, 4.5)
+                self.check_fields_seen_and_tapped(page, dark)
+
+    def check_fields_seen_and_tapped(self, page, dark):
+        """Each field's edge stands out from what is around it (3:1), its
+        text is large enough that a phone does not zoom in, and each
+        control is a target of at least 24 by 24 pixels; the palette is
+        the scheme's own."""
+        edges = page.script(CONTRAST_SCRIPT.replace(
+            "getComputedStyle(element).color", "getComputedStyle(element).borderTopColor")
+            .replace("luminance(background(element))",
+                     "luminance(background(element.parentElement))"),
+            [f"#{field}" for field in self.TEXT_FIELDS])
+        for selector, ratio in edges:
+            with self.subTest(edge=selector):
+                self.assertGreaterEqual(ratio, 3)
+        controls = page.script("""
+            return arguments[0].map((id) => {
+              const control = document.getElementById(id);
+              const box = control.getBoundingClientRect();
+              return [id, parseFloat(getComputedStyle(control).fontSize), box.width, box.height];
+            });
+            """, self.CONTROLS)
+        for control, font_size, width, height in controls:
+            with self.subTest(control=control):
+                self.assertGreaterEqual(width, 24)
+                self.assertGreaterEqual(height, 24)
+                if control in self.TEXT_FIELDS:
+                    self.assertGreaterEqual(font_size, 16)
+        background = page.script(CONTRAST_SCRIPT.replace(
+            "luminance(getComputedStyle(element).color)", "1"), ["body"])[0][1]
+        # Against white: 1.05 over the luminance, so near 1 for a light page.
+        if dark:
+            self.assertGreater(background, 10)
+        else:
+            self.assertLess(background, 1.2)
 
     def check_keyboard_alone(self, page):
         """Tab reaches every control in the page's order, and a report
