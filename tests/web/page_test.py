@@ -1,23 +1,29 @@
 #!/usr/bin/env python3
-"""Tests tarven.html in headless Chromium, opened from file:// as a user
-opens a saved page: the link form against the golden files, each input
-form against its command line, bad input, the tables and their search, the
-page's width on a phone, its use by keyboard alone, its labels, landmarks
-and contrast in both colour schemes, and that it asks for nothing over the
-network."""
+"""Tests tarven.html in one browser engine (Chromium, WebKit or Firefox),
+opened from file:// as a user opens a saved page: the link form against the
+golden files, each input form against its command line, bad input, a long
+burst of typing, the tables and their search, the page's width on a phone,
+its use by keyboard alone, its labels, landmarks and contrast in both colour
+schemes, that it asks for nothing over the network and lets no script of
+its own do so, and the page as a site keeps it for use offline. A test that
+the engine cannot run is skipped with its reason."""
 
 import argparse
 import base64
+import contextlib
+import functools
+import http.server
 import json
 import random
 import pathlib
+import shutil
+import subprocess
 import sys
+import tempfile
+import threading
+import time
 import unittest
 import zlib
-
-from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.by import By
-from selenium.webdriver.common.keys import Keys
 
 import browser
 
@@ -56,10 +62,37 @@ EXAMPLE = report(4, "Hardware error", 2, "No Seek Complete")
 KEY_4_CODE_41 = report(4, "Hardware error", 41, " Power On, Reset, or Bus Reset Occurred")
 
 
+def needs(feature, reason):
+    """Skips the test, saying why, in an engine that lacks the feature."""
+    def decorate(test):
+        @functools.wraps(test)
+        def run(self, *arguments):
+            if feature not in browser.FEATURES[OPTIONS.engine]:
+                self.skipTest(f"{OPTIONS.engine}: {reason}")
+            return test(self, *arguments)
+        return run
+    return decorate
+
+
+@contextlib.contextmanager
+def session(test, **settings):
+    """A browser of its own for the test, skipped with the reason where
+    the engine cannot be set up so."""
+    try:
+        context = browser.session(OPTIONS, **settings)
+        driver = context.__enter__()
+    except browser.Unsupported as reason:
+        test.skipTest(f"{OPTIONS.engine}: {reason}")
+    try:
+        yield driver
+    finally:
+        context.__exit__(None, None, None)
+
+
 class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.browser = browser.chromium(OPTIONS.chromium, OPTIONS.chromedriver)
+        cls.browser = browser.session(OPTIONS)
         cls.page = browser.Page(cls.browser.__enter__(), OPTIONS.page)
 
     @classmethod
@@ -67,8 +100,14 @@ class PageTest(unittest.TestCase):
         cls.browser.__exit__(None, None, None)
 
     def type_into(self, values):
-        for field, value in values.items():
-            self.page.driver.find_element(By.ID, field).send_keys(value)
+        self.page.type_into(values)
+
+    def wait_for_hash(self, wanted):
+        """The URL follows the page a moment later."""
+        with contextlib.suppress(TimeoutError):
+            self.page.driver.wait_until(lambda: self.page.script("return location.hash") == wanted,
+                                        seconds=2)
+        return self.page.script("return location.hash")
 
     def check_outputs(self, cases, load_each=True):
         """Each case is a fragment and the standard output, standard error
@@ -79,7 +118,6 @@ class PageTest(unittest.TestCase):
                 self.page.open(case[0])
                 results.append(self.page.wait_for_outputs())
         else:
-            self.page.open()
             results = self.page.outputs_of_fragments([case[0] for case in cases])
         for (link, *expected), result in zip(cases, results):
             with self.subTest(fragment=link):
@@ -149,7 +187,7 @@ class InputForms(PageTest):
                 self.assertEqual(
                     self.page.script("return document.getElementById('command').value"),
                     command_line)
-                self.assertEqual(self.page.script("return location.hash"),
+                self.assertEqual(self.wait_for_hash("#" + browser.fragment(command_line)),
                                  "#" + browser.fragment(command_line))
                 self.page.open(browser.fragment(command_line))
                 linked = self.page.wait_for_outputs()
@@ -189,7 +227,7 @@ class InputForms(PageTest):
                     else:
                         self.assertEqual(message, "", field)
                 self.assertEqual(self.page.outputs(), ("", "", ""))
-                self.assertEqual(self.page.script("return location.hash"), "")
+                self.assertEqual(self.wait_for_hash(""), "")
 
 
 class Tables(PageTest):
@@ -214,12 +252,10 @@ class Tables(PageTest):
         for text in FALLBACKS:
             self.assertIn(f'"{text}"', self.page.script("return document.body.textContent"))
 
-    @staticmethod
-    def retype(field, text):
-        # A modifier stays down to the end of its send_keys.
-        field.send_keys(Keys.CONTROL + "a")
-        field.send_keys(Keys.DELETE)
-        field.send_keys(text)
+    def retype(self, field, text):
+        driver = self.page.driver
+        driver.type_into(field, browser.CONTROL + "a")
+        driver.press(browser.DELETE + text)
 
     def test_search(self):
         def words(*wanted):
@@ -235,7 +271,7 @@ class Tables(PageTest):
             ("no such words", lambda number, _: False),
         ]
         self.page.open()
-        search = self.page.driver.find_element(By.ID, "search")
+        search = "search"
         for query, matches in cases:
             with self.subTest(query=query):
                 self.retype(search, query)
@@ -260,8 +296,9 @@ class Page(PageTest):
         print(f"\ntarven.html: {size} bytes", file=sys.stderr)
         self.assertLessEqual(size, 64 * 1024)
 
+    @needs("devtools", "no record of the requests that the page makes")
     def test_no_network_request(self):
-        driver = self.page.driver
+        driver = self.page.driver.selenium
         driver.get_log("performance")
         self.page.open("/s:3%20/e:17")
         self.page.wait_for_outputs()
@@ -323,24 +360,230 @@ class Inflate(PageTest):
 
 
 class WithoutScript(unittest.TestCase):
-    """Where JavaScript or WebAssembly is off, the page says so, and the
-    tables still show."""
+    """Where JavaScript or WebAssembly is off, the page says so, the tables
+    still show, and nothing that needs a script shows as if it worked."""
 
     def test_note_and_tables(self):
-        settings = [
-            ("JavaScript off", [], {"profile.managed_default_content_settings.javascript": 2}),
-            ("WebAssembly off", ["--js-flags=--jitless"], None),
-        ]
         table_rows = len([row for row in ROWS if row[-1] not in FALLBACKS])
-        for name, arguments, preferences in settings:
-            with self.subTest(name), browser.chromium(OPTIONS.chromium, OPTIONS.chromedriver,
-                                                      arguments, preferences) as driver:
+        for setting in ("javascript", "webassembly"):
+            with self.subTest(f"{setting} off"), session(self, **{setting: False}) as driver:
                 driver.get(f"{pathlib.Path(OPTIONS.page).resolve().as_uri()}#/s:4%20/e:2")
-                self.assertTrue(driver.find_element(By.ID, "unavailable").is_displayed())
-                self.assertEqual(len(driver.find_elements(By.CSS_SELECTOR, "tbody tr")),
-                                 table_rows)
-                self.assertFalse(driver.find_element(By.ID, "key").is_enabled())
-                self.assertEqual(driver.find_element(By.ID, "stdout").text, "")
+                shown = driver.script("""
+                    const shown = (id) => document.getElementById(id).getClientRects().length > 0;
+                    return {note: shown('unavailable'), result: shown('result'),
+                            rows: document.querySelectorAll('tbody tr').length,
+                            on: ['key', 'command', 'search'].filter(
+                                (id) => !document.getElementById(id).matches(':disabled')),
+                            stdout: document.getElementById('stdout').textContent};
+                    """)
+                self.assertEqual(shown, {"note": True, "result": False, "rows": table_rows,
+                                         "on": [] if setting == "javascript" else ["search"],
+                                         "stdout": ""})
+
+
+class Engine(PageTest):
+    """What differs from engine to engine: how often a page may change its
+    URL, and when WebAssembly is refused."""
+
+    def test_burst_of_typing(self):
+        """Hundreds of keys at once into the command line: the report
+        follows every one, the URL at most a few times a second and to the
+        last state, and nothing throws."""
+        lines = ["/s:4 /e:", "/s:4 /e:1", "/s:4 /e:12"]
+        expected = dict(zip(lines, self.page.outputs_of_fragments(
+            [browser.fragment(line) for line in lines])))
+        self.page.open()
+        self.page.script("""
+            window.seen = [];
+            window.thrown = [];
+            window.urlChanges = 0;
+            const replaceState = history.replaceState.bind(history);
+            history.replaceState = (...given) => {
+              ++window.urlChanges;
+              return replaceState(...given);
+            };
+            addEventListener('error', (event) => window.thrown.push(String(event.message)));
+            document.getElementById('fields').addEventListener('input', () => seen.push(
+              [document.getElementById('command').value,
+               ...['stdout', 'stderr', 'status'].map((id) =>
+                 document.getElementById(id).textContent)]));
+            window.burstStart = performance.now();
+            """)
+        rounds = 100
+        keys = lines[0] + ("1" + "2" + "\ue003" + "\ue003") * rounds
+        self.page.driver.type_into("command", keys)
+        seen = self.page.script("return window.seen")
+        self.assertEqual(len(seen), len(keys))
+        wrong = [step for step, (line, *outputs) in enumerate(seen)
+                 if line in expected and tuple(outputs) != expected[line]]
+        self.assertEqual(wrong, [], "steps whose report is not their command line's")
+        self.assertEqual(self.wait_for_hash("#" + browser.fragment(lines[0])),
+                         "#" + browser.fragment(lines[0]))
+        changes, seconds, thrown = self.page.script(
+            "return [urlChanges, (performance.now() - burstStart) / 1000, thrown]")
+        self.assertEqual(thrown, [])
+        print(f"\n{OPTIONS.engine}: {len(keys)} keys in {seconds:.1f} s, "
+              f"{changes} changes of the URL", file=sys.stderr)
+        self.assertLessEqual(changes, 5 * seconds + 2)
+
+    def test_webassembly_refused_by_the_policy(self):
+        """WebKit compiles a module under a policy that refuses WebAssembly,
+        and refuses it only as it starts: the note stays all the same."""
+        with tempfile.TemporaryDirectory() as folder:
+            refusing = pathlib.Path(folder) / "tarven.html"
+            text = pathlib.Path(OPTIONS.page).read_text()
+            self.assertIn(" 'wasm-unsafe-eval'", text)
+            refusing.write_text(text.replace(" 'wasm-unsafe-eval'", ""))
+            driver = self.page.driver
+            driver.get(f"{refusing.as_uri()}#/s:4%20/e:2")
+            driver.wait_until(lambda: driver.script("return document.readyState") == "complete")
+            time.sleep(0.5)
+            state = driver.script("""
+                return [document.getElementById('unavailable').hidden,
+                        document.getElementById('decoder').disabled,
+                        document.getElementById('status').textContent]""")
+            self.assertEqual(state, [False, True, ""])
+
+
+class RequestCounter(http.server.BaseHTTPRequestHandler):
+    """Answers every request with an empty page and notes its path."""
+
+    requests = []
+
+    def do_GET(self):  # noqa: N802  pylint: disable=invalid-name
+        RequestCounter.requests.append(self.path)
+        self.send_response(200)
+        self.send_header("Access-Control-Allow-Origin", "*")
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def log_message(self, *_):
+        pass
+
+
+@contextlib.contextmanager
+def request_counter():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), RequestCounter)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        yield f"http://127.0.0.1:{server.server_address[1]}"
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+# A fetch and an image that a script in the page tries; each must be
+# refused, and nothing reach the server.
+REACH_OUT = """
+    const [address, done] = arguments;
+    const tried = fetch(address + '/fetch', {mode: 'no-cors'})
+        .then(() => 'fetched', () => 'refused');
+    const image = new Promise((resolve) => {
+      const picture = new Image();
+      picture.onload = () => resolve('loaded');
+      picture.onerror = () => resolve('refused');
+      picture.src = address + '/image.png';
+    });
+    Promise.all([tried, image]).then(done);
+"""
+
+
+class Policy(PageTest):
+    """The page's content security policy lets nothing out, whatever a
+    script in it tries."""
+
+    def test_script_in_the_page_reaches_nothing(self):
+        with request_counter() as address:
+            RequestCounter.requests.clear()
+            self.page.open()
+            self.assertEqual(self.page.driver.async_script(REACH_OUT, address),
+                             ["refused", "refused"])
+            time.sleep(0.2)
+            self.assertEqual(RequestCounter.requests, [])
+
+
+@contextlib.contextmanager
+def static_host(folder):
+    """The folder served on 127.0.0.1 by a process of its own, which
+    ending ends every connection too. Gives the address and a function
+    that ends the server."""
+    server = subprocess.Popen(
+        [sys.executable, "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+         str(folder), "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+
+    def end():
+        server.kill()
+        server.wait()
+    try:
+        port = server.stdout.readline().split(" port ")[1].split(" ")[0]
+        yield f"http://127.0.0.1:{port}", end
+    finally:
+        end()
+
+
+# Waits until a service worker controls the page and keeps its copy.
+KEPT = """
+    const done = arguments[0];
+    const kept = () => caches.keys()
+        .then((names) => Promise.all(names.map((name) => caches.open(name)
+            .then((cache) => cache.match('index.html')))))
+        .then((copies) => copies.some((copy) => copy !== undefined));
+    const check = () => kept().then((yes) => (yes && navigator.serviceWorker.controller
+                                              ? done(true) : setTimeout(check, 50)));
+    navigator.serviceWorker.ready.then(check);
+"""
+
+
+class Site(unittest.TestCase):
+    """site/, as a web host serves it: it opens once, and then again with
+    no network at all; Chromium would install it."""
+
+    def setUp(self):
+        if OPTIONS.site is None:
+            self.skipTest("no --site given")
+
+    def test_offline_after_one_visit(self):
+        with tempfile.TemporaryDirectory() as folder, \
+                session(self, no_cache=True) as driver:
+            served = pathlib.Path(folder) / "site"
+            shutil.copytree(OPTIONS.site, served)
+            with static_host(served) as (address, end_server):
+                page = browser.Page(driver, f"{address}/index.html")
+                page.open("/s:4%20/e:2")
+                self.assertEqual(page.wait_for_outputs(), (EXAMPLE, "", "0"))
+                self.assertTrue(driver.async_script(KEPT))
+                if "devtools" in driver.features:
+                    self.assertEqual(driver.devtools("Page.getInstallabilityErrors"),
+                                     {"installabilityErrors": []})
+                end_server()
+                page.open("/s:3%20/e:17")
+                self.assertEqual(page.wait_for_outputs(),
+                                 (report(3, "Medium error", 17, CODE_17_TEXT), "", "0"))
+
+    def test_policy_lets_in_only_the_site(self):
+        with session(self) as driver, request_counter() as elsewhere, \
+                static_host(OPTIONS.site) as (address, _):
+            RequestCounter.requests.clear()
+            page = browser.Page(driver, f"{address}/index.html")
+            page.open()
+            self.assertEqual(driver.async_script(REACH_OUT, elsewhere), ["refused", "refused"])
+            time.sleep(0.2)
+            self.assertEqual(RequestCounter.requests, [])
+
+
+class Inputs(PageTest):
+    def test_phone_keyboards_leave_codes_alone(self):
+        self.page.open()
+        attributes = self.page.script("""
+            return Array.from(document.querySelectorAll('input'), (input) => [input.id,
+                ...['autocapitalize', 'autocomplete', 'autocorrect', 'spellcheck']
+                    .map((name) => input.getAttribute(name)),
+                ['text', 'search'].includes(input.getAttribute('inputmode'))]);
+            """)
+        for field, *values in attributes:
+            with self.subTest(field=field):
+                self.assertEqual(values, ["off", "off", "off", "false", True])
 
 
 # The WCAG contrast ratio of each kind of text against what lies behind
@@ -379,15 +622,17 @@ class Accessibility(unittest.TestCase):
 
     def test_keyboard_labels_and_contrast(self):
         for dark in (False, True):
-            with self.subTest(dark=dark), browser.chromium(
-                    OPTIONS.chromium, OPTIONS.chromedriver, dark=dark) as driver:
+            with self.subTest(dark=dark), session(self, dark=dark) as driver:
                 page = browser.Page(driver, OPTIONS.page)
                 page.open()
                 self.check_keyboard_alone(page)
                 self.check_labels_and_landmarks(page)
                 page.open("/s:3%20/e:17")
                 page.wait_for_outputs()
-                driver.find_element(By.ID, "bios").send_keys("03x1")
+                self.assertEqual(
+                    page.script("return matchMedia('(prefers-color-scheme: dark)').matches"),
+                    dark)
+                page.type_into({"bios": "03x1"})
                 for selector, ratio in page.script(CONTRAST_SCRIPT, self.TEXTS):
                     with self.subTest(text=selector):
                         self.assertGreaterEqual(ratio, 4.5)
@@ -397,11 +642,11 @@ class Accessibility(unittest.TestCase):
         comes from keys alone."""
         reached = []
         for _ in self.CONTROLS:
-            ActionChains(page.driver).send_keys(Keys.TAB).perform()
+            page.driver.press(browser.TAB)
             reached.append(page.script("return document.activeElement.id"))
         self.assertEqual(reached, self.CONTROLS)
         page.open()
-        ActionChains(page.driver).send_keys(Keys.TAB, "0311").perform()
+        page.driver.press(browser.TAB + "0311")
         self.assertEqual(page.wait_for_outputs(),
                          (report(3, "Medium error", 17, CODE_17_TEXT), "", "0"))
 
@@ -426,13 +671,18 @@ class Accessibility(unittest.TestCase):
 def main():
     global OPTIONS
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--chromium", default="chromium", help="the Chromium to run")
-    parser.add_argument("--chromedriver", default="chromedriver",
-                        help="the chromedriver that drives it")
+    browser.add_engine_options(parser)
+    parser.add_argument("--site", help="the built site's folder, to test it offline")
     parser.add_argument("page", help="the built tarven.html")
     parser.add_argument("tests", nargs="*", help="the tests to run (all by default)")
     OPTIONS = parser.parse_args()
-    unittest.main(argv=sys.argv[:1] + OPTIONS.tests, verbosity=2)
+    program = unittest.main(argv=sys.argv[:1] + OPTIONS.tests, verbosity=2, exit=False)
+    result = program.result
+    failed = len(result.failures) + len(result.errors)
+    print(f"{OPTIONS.engine}: {result.testsRun} tests, "
+          f"{result.testsRun - failed - len(result.skipped)} passed, "
+          f"{len(result.skipped)} skipped, {failed} failed", file=sys.stderr)
+    sys.exit(0 if result.wasSuccessful() else 1)
 
 
 if __name__ == "__main__":
