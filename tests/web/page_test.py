@@ -17,6 +17,7 @@ import json
 import random
 import pathlib
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -445,17 +446,29 @@ class Engine(PageTest):
             self.assertEqual(state, [False, True, ""])
 
 
+def one_pixel_png():
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data)))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(b"\0\0\0\0")) + chunk(b"IEND", b""))
+
+
 class RequestCounter(http.server.BaseHTTPRequestHandler):
-    """Answers every request with an empty page and notes its path."""
+    """Answers every request with an image that any page may use, and
+    notes its path."""
 
     requests = []
+    image = one_pixel_png()
 
     def do_GET(self):  # noqa: N802  pylint: disable=invalid-name
         RequestCounter.requests.append(self.path)
         self.send_response(200)
         self.send_header("Access-Control-Allow-Origin", "*")
-        self.send_header("Content-Length", "0")
+        self.send_header("Content-Type", "image/png")
+        self.send_header("Content-Length", str(len(self.image)))
         self.end_headers()
+        self.wfile.write(self.image)
 
     def log_message(self, *_):
         pass
@@ -522,13 +535,13 @@ def static_host(folder):
         end()
 
 
-# Waits until a service worker controls the page and keeps its copy.
+# Waits until a service worker controls the page and has kept copies.
 KEPT = """
     const done = arguments[0];
     const kept = () => caches.keys()
         .then((names) => Promise.all(names.map((name) => caches.open(name)
-            .then((cache) => cache.match('index.html')))))
-        .then((copies) => copies.some((copy) => copy !== undefined));
+            .then((cache) => cache.keys()))))
+        .then((copies) => copies.some((keys) => keys.length > 0));
     const check = () => kept().then((yes) => (yes && navigator.serviceWorker.controller
                                               ? done(true) : setTimeout(check, 50)));
     navigator.serviceWorker.ready.then(check);
@@ -678,10 +691,15 @@ def main():
     OPTIONS = parser.parse_args()
     program = unittest.main(argv=sys.argv[:1] + OPTIONS.tests, verbosity=2, exit=False)
     result = program.result
-    failed = len(result.failures) + len(result.errors)
+
+    # A test counts once, whichever of its cases failed or were skipped.
+    def tests(outcomes):
+        return {getattr(test, "test_case", test).id() for test, _ in outcomes}
+    failed = tests(result.failures + result.errors)
+    skipped = tests(result.skipped) - failed
     print(f"{OPTIONS.engine}: {result.testsRun} tests, "
-          f"{result.testsRun - failed - len(result.skipped)} passed, "
-          f"{len(result.skipped)} skipped, {failed} failed", file=sys.stderr)
+          f"{result.testsRun - len(failed) - len(skipped)} passed, "
+          f"{len(skipped)} skipped in whole or in part, {len(failed)} failed", file=sys.stderr)
     sys.exit(0 if result.wasSuccessful() else 1)
 
 
