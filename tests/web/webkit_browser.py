@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A bare WebKitGTK window for WebKitWebDriver to drive, as a phone shows a
 page: MiniBrowser will not make its window narrower than 447 pixels. The
-driver starts it with --automation; --no-javascript and --no-cache set up
+driver starts it with the arguments that the test gives it, --automation
+among them, which lets the driver in; --no-javascript and --no-cache set up
 a session as a test needs it, --dark asks pages for their dark colours,
 and --data names the folder where what pages
 keep (service workers, their caches) lies."""
@@ -21,12 +22,12 @@ HEIGHT = 640
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--automation", action="store_true")
+    parser.add_argument("--automation", action="store_true", required=True)
     parser.add_argument("--no-javascript", action="store_true")
     parser.add_argument("--no-cache", action="store_true")
     parser.add_argument("--dark", action="store_true")
     parser.add_argument("--data", required=True)
-    options, _ = parser.parse_known_args()
+    options = parser.parse_args()
 
     if options.dark:
         Gtk.Settings.get_default().props.gtk_application_prefer_dark_theme = True
@@ -35,10 +36,11 @@ def main():
     context = WebKit2.WebContext(website_data_manager=data)
     if options.no_cache:
         context.set_cache_model(WebKit2.CacheModel.DOCUMENT_VIEWER)
-    context.set_automation_allowed(options.automation)
+    context.set_automation_allowed(True)
     settings = WebKit2.Settings(enable_javascript=not options.no_javascript,
                                 enable_developer_extras=False)
-    views = []
+    # Held here, or Python would let each window go.
+    windows = []
 
     def new_view(_session):
         view = WebKit2.WebView(web_context=context, settings=settings,
@@ -47,7 +49,7 @@ def main():
         window.add(view)
         view.connect("close", lambda _view: window.destroy())
         window.show_all()
-        views.append(window)
+        windows.append(window)
         return view
 
     def started(_context, session):
@@ -58,9 +60,6 @@ def main():
         session.connect("create-web-view", new_view)
 
     context.connect("automation-started", started)
-    if not options.automation:
-        new_view(None).load_uri("about:blank")
-        views[0].connect("destroy", Gtk.main_quit)
     Gtk.main()
 
 
