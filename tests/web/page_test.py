@@ -566,13 +566,19 @@ class Site(unittest.TestCase):
                 page.open("/s:4%20/e:2")
                 self.assertEqual(page.wait_for_outputs(), (EXAMPLE, "", "0"))
                 self.assertTrue(driver.async_script(KEPT))
-                if "devtools" in driver.features:
-                    self.assertEqual(driver.devtools("Page.getInstallabilityErrors"),
-                                     {"installabilityErrors": []})
                 end_server()
                 page.open("/s:3%20/e:17")
                 self.assertEqual(page.wait_for_outputs(),
                                  (report(3, "Medium error", 17, CODE_17_TEXT), "", "0"))
+
+    @needs("devtools", "no installability check of the browser's own")
+    def test_installable(self):
+        with session(self) as driver, static_host(OPTIONS.site) as (address, _):
+            page = browser.Page(driver, f"{address}/index.html")
+            page.open()
+            self.assertTrue(driver.async_script(KEPT))
+            self.assertEqual(driver.devtools("Page.getInstallabilityErrors"),
+                             {"installabilityErrors": []})
 
     def test_policy_lets_in_only_the_site(self):
         with session(self) as driver, request_counter() as elsewhere, \
