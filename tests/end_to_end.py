@@ -330,9 +330,14 @@ class QemuDos(Dos):
             return {path.name: path.read_bytes() for path in folder.iterdir()}
 
 
+def browser_module():
+    sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "web"))
+    return importlib.import_module("browser")
+
+
 class Browser:
-    """Runs each batch of cases in tarven.html, opened anew in headless
-    Chromium (tests/web/browser.py, which needs Selenium): each case's
+    """Runs each batch of cases in tarven.html, opened anew in a browser
+    engine (tests/web/browser.py, which needs Selenium): each case's
     arguments become a link's fragment, which the page splits as DOS splits
     a command tail, and the page shows what tarven wrote."""
 
@@ -343,10 +348,9 @@ class Browser:
     # A link can be longer; these are loaded case after case.
     longest_argument = 8 * 1024
 
-    def __init__(self, page, chromium, chromedriver):
-        sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "web"))
-        self.browser = importlib.import_module("browser")
-        session = self.browser.chromium(chromium, chromedriver)
+    def __init__(self, page, options):
+        self.browser = browser_module()
+        session = self.browser.session(options)
         self.page = self.browser.Page(session.__enter__(), page)
         atexit.register(session.__exit__, None, None, None)
 
@@ -371,7 +375,6 @@ class Browser:
         """Runs command lines, each as bytes or text, as the page splits them.
         An empty fragment is no command line to the page, so an empty one
         goes as a blank, which splits into no argument as well."""
-        self.page.open()
         return [Result(stdout.encode(), stderr.encode(), int(status))
                 for stdout, stderr, status in self.page.outputs_of_fragments(
                     [self.browser.fragment(tail or " ") for tail in tails])]
@@ -753,10 +756,8 @@ def main():
     parser.add_argument("--mcopy", default="mcopy",
                         help="the mcopy that fills the DOS tests' floppy image")
     parser.add_argument("--browser", action="store_true",
-                        help="the program is tarven.html; run it in headless Chromium")
-    parser.add_argument("--chromium", default="chromium", help="the Chromium for --browser")
-    parser.add_argument("--chromedriver", default="chromedriver",
-                        help="the chromedriver that drives it")
+                        help="the program is tarven.html; run it in a browser engine")
+    browser_module().add_engine_options(parser)
     parser.add_argument("command", nargs="+",
                         help="the tarven executable, after an emulator and its options if any")
     options = parser.parse_args()
@@ -764,7 +765,7 @@ def main():
     if len(chosen) > 1 or (chosen and not options.dos):
         parser.error("--msdos, --msdos2 and --freedos each need --dos, and exclude each other")
     if options.browser:
-        PLATFORM = Browser(options.command[-1], options.chromium, options.chromedriver)
+        PLATFORM = Browser(options.command[-1], options)
     elif options.emulated_dos:
         PLATFORM = EmulatedDos(options.command[-1])
     elif options.dos:

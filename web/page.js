@@ -77,10 +77,36 @@ function showResult(stdout, stderr, status) {
   element("outcome").hidden = status === "";
 }
 
+// WebKit refuses, and Chromium ignores, the 101st and the 201st change of
+// a page's URL within 10 s, as fast typing makes them: the URL follows at
+// most four times a second, and always ends at the last state.
+const urlDelay = 250;
+let urlWritten = -urlDelay;
+let urlTimer = null;
+let urlWanted = null;
+let urlSeen = null;
+
+// A link followed meanwhile has set the URL itself, and runs again.
+function writeUrl() {
+  urlTimer = null;
+  urlWritten = performance.now();
+  if (location.href === urlSeen && urlWanted !== urlSeen) {
+    history.replaceState(null, "", urlWanted);
+  }
+}
+
+function keepUrl(url) {
+  urlWanted = new URL(url, location.href).href;
+  urlSeen = location.href;
+  if (urlTimer === null) {
+    urlTimer = setTimeout(writeUrl, Math.max(0, urlWritten + urlDelay - performance.now()));
+  }
+}
+
 // Runs tarven on the command line, and keeps the fragment to match it, so
 // that the decode can be bookmarked or sent.
 function runCommandLine(line) {
-  history.replaceState(null, "", "#" + fragmentOf(line));
+  keepUrl("#" + fragmentOf(line));
   const result = runWasiProgram(compiledModule, [programName, ...splitCommandLine(line)]);
   showResult(decoder.decode(result.stdout), decoder.decode(result.stderr), String(result.status));
 }
@@ -88,7 +114,7 @@ function runCommandLine(line) {
 function clearCommandLine() {
   element("command").value = "";
   element("conversion").textContent = "";
-  history.replaceState(null, "", location.pathname + location.search);
+  keepUrl(location.pathname + location.search);
   showResult("", "", "");
 }
 
@@ -269,7 +295,15 @@ function start() {
   // The module, in base64 and compressed, compiled at once.
   compiledModule = new WebAssembly.Module(
       inflate(Uint8Array.from(atob(element("module").textContent), (c) => c.charCodeAt(0))));
+  // An engine may refuse WebAssembly only as a module starts or runs, so
+  // the fields come on once tarven has run: on the link, if there is one.
+  if (location.hash !== "") {
+    runFragment();
+  } else {
+    runWasiProgram(compiledModule, [programName]);
+  }
   element("unavailable").hidden = true;
+  element("result").hidden = false;
   element("decoder").disabled = false;
   element("fields").addEventListener("submit", (event) => event.preventDefault());
   element("fields").addEventListener("input", (event) => {
@@ -308,9 +342,6 @@ function start() {
     }
   });
   window.addEventListener("hashchange", runFragment);
-  if (location.hash !== "") {
-    runFragment();
-  }
 }
 
 start();

@@ -27,5 +27,7 @@ function searchTables() {
   element("search-count").textContent = shown === 0 ? "No row matches." : count;
 }
 
+// Without this script the box stays off, as it would do nothing.
+element("search").disabled = false;
 element("search").addEventListener("input", searchTables);
 element("search-form").addEventListener("submit", (event) => event.preventDefault());

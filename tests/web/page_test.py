@@ -1,25 +1,31 @@
 #!/usr/bin/env python3
-"""Tests tarven.html in headless Chromium, opened from file:// as a user
-opens a saved page: the link form against the golden files, typed input
-against its command line, bad input and its messages, the tables and
-their search, the answer's words and its place on a phone's screen, the
-page's width on a phone, its use by keyboard alone, its labels, landmarks,
-ties for screen readers and contrast in both colour schemes, and that it
-asks for nothing over the network."""
+"""Tests tarven.html in one browser engine (Chromium, WebKit or Firefox),
+opened from file:// as a user opens a saved page: the link form against the
+golden files, typed input against its command line, bad input and its
+messages, a long burst of typing, the tables and their search, the answer's
+words and its place on a phone's screen, the page's width on a phone, its
+use by keyboard alone, its labels, landmarks, ties for screen readers and
+contrast in both colour schemes, that it asks for nothing over the network
+and lets no script of its own do so, and the page as a site keeps it for
+use offline. A test that the engine cannot run is skipped with its reason."""
 
 import argparse
 import base64
+import contextlib
+import functools
+import http.server
 import json
 import random
 import pathlib
+import shutil
+import struct
+import subprocess
 import sys
+import tempfile
+import threading
+import time
 import unittest
 import zlib
-
-from selenium.webdriver.common.action_chains import ActionChains
-from selenium.webdriver.common.by import By
-from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
 
 import browser
 
@@ -58,10 +64,37 @@ EXAMPLE = report(4, "Hardware error", 2, "No Seek Complete")
 KEY_4_CODE_41 = report(4, "Hardware error", 41, " Power On, Reset, or Bus Reset Occurred")
 
 
+def needs(feature, reason):
+    """Skips the test, saying why, in an engine that lacks the feature."""
+    def decorate(test):
+        @functools.wraps(test)
+        def run(self, *arguments):
+            if feature not in browser.FEATURES[OPTIONS.engine]:
+                self.skipTest(f"{OPTIONS.engine}: {reason}")
+            return test(self, *arguments)
+        return run
+    return decorate
+
+
+@contextlib.contextmanager
+def session(test, **settings):
+    """A browser of its own for the test, skipped with the reason where
+    the engine cannot be set up so."""
+    try:
+        context = browser.session(OPTIONS, **settings)
+        driver = context.__enter__()
+    except browser.Unsupported as reason:
+        test.skipTest(f"{OPTIONS.engine}: {reason}")
+    try:
+        yield driver
+    finally:
+        context.__exit__(None, None, None)
+
+
 class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.browser = browser.chromium(OPTIONS.chromium, OPTIONS.chromedriver)
+        cls.browser = browser.session(OPTIONS)
         cls.page = browser.Page(cls.browser.__enter__(), OPTIONS.page)
 
     @classmethod
@@ -69,14 +102,20 @@ class PageTest(unittest.TestCase):
         cls.browser.__exit__(None, None, None)
 
     def type_into(self, values):
-        """Types each value into its field, then leaves the last; decimal
-        clicks that choice."""
-        for field, value in values.items():
-            if field == "decimal":
-                self.page.driver.find_element(By.ID, "decimal").click()
-            else:
-                self.page.driver.find_element(By.ID, field).send_keys(value)
-        self.page.settle()
+        self.page.type_into(values)
+
+    def retype(self, field, text):
+        """Selects all that the field holds and types the text over it."""
+        driver = self.page.driver
+        driver.type_into(field, browser.CONTROL + "a")
+        driver.press(browser.DELETE + text)
+
+    def wait_for_hash(self, wanted):
+        """The URL follows the page a moment later."""
+        with contextlib.suppress(TimeoutError):
+            self.page.driver.wait_until(lambda: self.page.script("return location.hash") == wanted,
+                                        seconds=2)
+        return self.page.script("return location.hash")
 
     def check_outputs(self, cases, load_each=True):
         """Each case is a fragment and the standard output, standard error
@@ -87,7 +126,6 @@ class PageTest(unittest.TestCase):
                 self.page.open(case[0])
                 results.append(self.page.wait_for_outputs())
         else:
-            self.page.open()
             results = self.page.outputs_of_fragments([case[0] for case in cases])
         for (link, *expected), result in zip(cases, results):
             with self.subTest(fragment=link):
@@ -154,8 +192,7 @@ RESET_SCRIPT = """
 
 # Leaves the field typed in, and gives what then shows: each field's value,
 # message and aria-invalid, the command line, the fragment and the outputs.
-LEAVE_SCRIPT = """
-    document.activeElement.blur();
+LEAVE_SCRIPT = browser.LEAVE_FIELD + """
     const fields = Object.fromEntries(arguments[0].map((id) => [id, [
         document.getElementById(id).value, document.getElementById(id + '-message').textContent,
         document.getElementById(id).getAttribute('aria-invalid')]]));
@@ -214,22 +251,21 @@ class InputForms(PageTest):
 
     def test_typed_inputs_and_their_command_lines(self):
         self.page.open()
-        inputs = {field: self.page.driver.find_element(By.ID, field)
-                  for field in (*FIELDS, "decimal")}
+        driver = self.page.driver
         for values, command_line in typed_cases():
             with self.subTest(values=values):
                 self.page.script(RESET_SCRIPT)
                 if values.get("decimal"):
-                    inputs["decimal"].click()
+                    self.page.script("document.getElementById('decimal').click()")
                 if "bios" in values:
-                    inputs["bios"].send_keys(values["bios"])
+                    driver.type_into("bios", values["bios"])
                 # The numbers one field after another, by Tab, as a keyboard goes.
                 numbers = [field for field in ("key", "code", "qualifier") if field in values]
                 if numbers:
-                    inputs[numbers[0]].send_keys("\t".join(values[field] for field in numbers))
-                _, shown_line, link, (stdout, stderr, status) = self.leave()
+                    driver.type_into(numbers[0],
+                                     browser.TAB.join(values[field] for field in numbers))
+                _, shown_line, _, (stdout, stderr, status) = self.leave()
                 self.assertEqual(shown_line, command_line)
-                self.assertEqual(link, "#" + browser.fragment(command_line))
                 key, code = (int(option[3:]) for option in command_line.split()[:2])
                 self.assertRegex(stdout, f"^Sense Key {key} - \t.*\nError Code {code} - \t")
                 self.assertEqual((stderr, status), ("", "0"))
@@ -246,6 +282,8 @@ class InputForms(PageTest):
                 self.type_into(values)
                 typed = self.page.outputs()
                 self.assertEqual(self.field_value("command"), command_line)
+                self.assertEqual(self.wait_for_hash("#" + browser.fragment(command_line)),
+                                 "#" + browser.fragment(command_line))
                 self.page.open(browser.fragment(command_line))
                 self.assertEqual(typed, self.page.wait_for_outputs())
                 self.assertEqual(typed[1:], ("", "0"))
@@ -290,18 +328,18 @@ class InputForms(PageTest):
                 self.assertEqual(self.page.script(RESET_SCRIPT, "0402"), "0")
                 for field, value in values.items():
                     if field == "decimal":
-                        self.page.driver.find_element(By.ID, field).click()
+                        self.page.script("document.getElementById('decimal').click()")
                         continue
                     self.page.script(f"document.getElementById('{field}').select()")
-                    self.page.driver.find_element(By.ID, field).send_keys(value)
-                fields, command_line, link, outputs = self.leave()
+                    self.page.driver.type_into(field, value)
+                fields, command_line, _, outputs = self.leave()
                 for field, (_, shown, invalid) in fields.items():
                     if field == bad_field:
                         self.assertRegex(shown, message)
                         self.assertEqual(invalid, "true")
                     else:
                         self.assertEqual((shown, invalid), ("", "false"), field)
-                self.assertEqual((command_line, link, outputs), ("", "", ["", "", ""]))
+                self.assertEqual((command_line, outputs), ("", ["", "", ""]))
                 if bad_field == "bios":
                     # The numbers of the code before go with its report.
                     self.assertEqual((fields["key"][0], fields["code"][0]), ("", ""))
@@ -310,11 +348,10 @@ class InputForms(PageTest):
         """No message while a code is still being typed; a message at the
         fourth character."""
         self.page.open()
-        bios = self.page.driver.find_element(By.ID, "bios")
         for code in ("O402", "0x0O11"):
             self.page.script(RESET_SCRIPT)
             for typed in range(1, len(code) + 1):
-                bios.send_keys(code[typed - 1])
+                self.page.driver.type_into("bios", code[typed - 1])
                 with self.subTest(typed=code[:typed]):
                     message = self.page.script(
                         "return document.getElementById('bios-message').textContent")
@@ -324,21 +361,21 @@ class InputForms(PageTest):
         """Emptied a digit at a time, or all at once, the field takes its
         numbers, its command line and its report away."""
         self.page.open()
-        bios = self.page.driver.find_element(By.ID, "bios")
+        driver = self.page.driver
         emptyings = [
-            ("a digit at a time", lambda: [bios.send_keys(Keys.BACKSPACE) for _ in "0402"]),
-            ("all at once", lambda: Tables.retype(bios, "")),
+            ("a digit at a time", lambda: driver.type_into("bios", browser.BACKSPACE * 4)),
+            ("all at once", lambda: self.retype("bios", "")),
         ]
         for name, empty in emptyings:
             with self.subTest(name):
-                bios.send_keys("0402")
+                driver.type_into("bios", "0402")
                 self.assertEqual(self.page.outputs(), (EXAMPLE, "", "0"))
                 empty()
                 self.assertEqual(self.page.outputs(), ("", "", ""))
                 self.assertEqual(
                     [self.field_value(field) for field in ("bios", "key", "code", "command")],
                     ["", "", "", ""])
-                self.assertEqual(self.page.script("return location.hash"), "")
+                self.assertEqual(self.wait_for_hash(""), "")
 
     def test_value_runs_once_typing_pauses(self):
         """Each value is run once, when whole: no run of 1 and 11 on the
@@ -356,13 +393,13 @@ class InputForms(PageTest):
             }).observe(document.getElementById('result'), {
               subtree: true, childList: true, characterData: true, attributeFilter: ['hidden']});
             """)
-        bios = self.page.driver.find_element(By.ID, "bios")
-        bios.send_keys("0402")
-        Tables.retype(bios, "")
-        self.page.driver.find_element(By.ID, "decimal").click()
-        self.page.driver.find_element(By.ID, "key").send_keys("3")
-        self.page.driver.find_element(By.ID, "code").send_keys("11h")
-        WebDriverWait(self.page.driver, 5).until(lambda _: self.page.outputs()[2] != "")
+        driver = self.page.driver
+        driver.type_into("bios", "0402")
+        self.retype("bios", "")
+        self.page.script("document.getElementById('decimal').click()")
+        driver.type_into("key", "3")
+        driver.type_into("code", "11h")
+        driver.wait_until(lambda: self.page.outputs()[2] != "", seconds=5)
         # The BIOS code's report, its clearing, the typed numbers' report.
         self.assertEqual(self.page.script("return [window.runs, window.changes]"),
                          [["/s:4 /e:2", "/s:3 /e:17"], 3])
@@ -390,13 +427,6 @@ class Tables(PageTest):
         for text in FALLBACKS:
             self.assertIn(f'"{text}"', self.page.script("return document.body.textContent"))
 
-    @staticmethod
-    def retype(field, text):
-        # A modifier stays down to the end of its send_keys.
-        field.send_keys(Keys.CONTROL + "a")
-        field.send_keys(Keys.DELETE)
-        field.send_keys(text)
-
     def test_search(self):
         def words(*wanted):
             return lambda _, text: all(word in text.lower() for word in wanted)
@@ -419,7 +449,7 @@ class Tables(PageTest):
             ("no such words", lambda number, _: False),
         ]
         self.page.open()
-        search = self.page.driver.find_element(By.ID, "search")
+        search = "search"
         for query, matches in cases:
             with self.subTest(query=query):
                 self.retype(search, query)
@@ -452,8 +482,9 @@ class Page(PageTest):
         print(f"\ntarven.html: {size} bytes", file=sys.stderr)
         self.assertLessEqual(size, 64 * 1024)
 
+    @needs("devtools", "no record of the requests that the page makes")
     def test_no_network_request(self):
-        driver = self.page.driver
+        driver = self.page.driver.selenium
         driver.get_log("performance")
         self.page.open("/s:3%20/e:17")
         self.page.wait_for_outputs()
@@ -511,8 +542,7 @@ class Answer(PageTest):
                 self.page.open(link)
                 self.page.wait_for_outputs()
                 self.assertEqual(self.text_of("outcome", "stdout", "stderr"), shown)
-                self.assertFalse(self.page.driver.find_element(By.ID, "unavailable")
-                                 .is_displayed())
+                self.assertEqual(self.text_of("unavailable"), [None])
         help_line = self.page.script("return document.querySelector('.help').textContent")
         for words in ("Sense Key", "Error Code", '"Vendor Unique"', '"Unknown"', "maker"):
             self.assertIn(words, help_line)
@@ -524,17 +554,17 @@ class Answer(PageTest):
         self.page.script("location.hash = '/s:4%20/e:2'")
         self.assertEqual(self.page.wait_for_outputs(), (EXAMPLE, "", "0"))
         self.page.script("history.back()")
-        WebDriverWait(self.page.driver, 5).until(lambda _: self.page.outputs()[2] == "")
+        self.page.driver.wait_until(lambda: self.page.outputs()[2] == "", seconds=5)
         self.assertEqual(self.page.outputs(), ("", "", ""))
         self.assertEqual(self.text_of("waiting", "command"),
                          ["Type a code, and tarven's answer shows here.", ""])
-        self.assertNotIn("#", self.page.driver.current_url)
+        self.assertNotIn("#", self.page.script("return location.href"))
 
     def test_typed_command_line_becomes_the_link(self):
         self.page.open()
         self.type_into({"command": '/s:4 /e:2 ["x"]'})
         self.assertEqual(self.page.outputs(), ("", ILLEGAL_OPTION, "1"))
-        self.assertEqual(self.page.script("return location.hash"),
+        self.assertEqual(self.wait_for_hash("#/s:4%20/e:2%20%5B%22x%22%5D"),
                          "#/s:4%20/e:2%20%5B%22x%22%5D")
 
     # What tells a screen reader which message is a field's, and what to
@@ -572,11 +602,10 @@ class Answer(PageTest):
     # a link's first screen.
     def viewport(self, width, height):
         try:
-            browser.set_viewport(self.page.driver, width, height)
-        except NotImplementedError as reason:
-            self.skipTest(str(reason))
-        self.addCleanup(browser.set_viewport, self.page.driver, browser.PHONE_WIDTH,
-                        browser.PHONE_HEIGHT)
+            self.page.driver.set_viewport(width, height)
+        except browser.Unsupported as reason:
+            self.skipTest(f"{OPTIONS.engine}: {reason}")
+        self.addCleanup(self.page.driver.set_viewport, browser.PHONE_WIDTH, browser.PHONE_HEIGHT)
 
     def report_on_screen(self):
         return self.page.script("""
@@ -590,10 +619,12 @@ class Answer(PageTest):
             with self.subTest(width=width, height=height):
                 self.viewport(width, height)
                 self.page.open()
-                bios = self.page.driver.find_element(By.ID, "bios")
-                bios.click()
-                self.page.script("arguments[0].scrollIntoView({block: 'start'})", bios)
-                bios.send_keys("0629")
+                self.page.script("""
+                    const bios = document.getElementById('bios');
+                    bios.focus();
+                    bios.scrollIntoView({block: 'start'});
+                    """)
+                self.page.driver.press("0629")
                 self.assertEqual(self.page.outputs()[2], "0")
                 self.assertTrue(self.report_on_screen())
 
@@ -631,24 +662,254 @@ class Inflate(PageTest):
 
 
 class WithoutScript(unittest.TestCase):
-    """Where JavaScript or WebAssembly is off, the page says so, and the
-    tables still show."""
+    """Where JavaScript or WebAssembly is off, the page says so, the tables
+    still show, and nothing that needs a script shows as if it worked."""
 
     def test_note_and_tables(self):
-        settings = [
-            ("JavaScript off", [], {"profile.managed_default_content_settings.javascript": 2}),
-            ("WebAssembly off", ["--js-flags=--jitless"], None),
-        ]
         table_rows = len([row for row in ROWS if row[-1] not in FALLBACKS])
-        for name, arguments, preferences in settings:
-            with self.subTest(name), browser.chromium(OPTIONS.chromium, OPTIONS.chromedriver,
-                                                      arguments, preferences) as driver:
+        for setting in ("javascript", "webassembly"):
+            with self.subTest(f"{setting} off"), session(self, **{setting: False}) as driver:
                 driver.get(f"{pathlib.Path(OPTIONS.page).resolve().as_uri()}#/s:4%20/e:2")
-                self.assertTrue(driver.find_element(By.ID, "unavailable").is_displayed())
-                self.assertEqual(len(driver.find_elements(By.CSS_SELECTOR, "tbody tr")),
-                                 table_rows)
-                self.assertFalse(driver.find_element(By.ID, "key").is_enabled())
-                self.assertEqual(driver.find_element(By.ID, "stdout").text, "")
+                shown = driver.script("""
+                    const shown = (id) => document.getElementById(id).getClientRects().length > 0;
+                    return {note: shown('unavailable'), result: shown('result'),
+                            rows: document.querySelectorAll('tbody tr').length,
+                            on: ['key', 'command', 'search'].filter(
+                                (id) => !document.getElementById(id).matches(':disabled')),
+                            stdout: document.getElementById('stdout').textContent};
+                    """)
+                self.assertEqual(shown, {"note": True, "result": False, "rows": table_rows,
+                                         "on": [] if setting == "javascript" else ["search"],
+                                         "stdout": ""})
+
+
+class Engine(PageTest):
+    """What differs from engine to engine: how often a page may change its
+    URL, and when WebAssembly is refused."""
+
+    def test_burst_of_typing(self):
+        """Hundreds of keys at once into a field, each of which clears the
+        report and the link: every step shows no report or its own command
+        line's, the URL changes at most a few times a second and ends at the
+        last state, the last value's report comes, and nothing throws."""
+        last = "/s:4 /e:1"
+        expected = {"": ("", "", ""),
+                    last: self.page.outputs_of_fragments([browser.fragment(last)])[0]}
+        self.page.open()
+        self.type_into({"key": "4"})
+        self.page.script("""
+            window.seen = [];
+            window.thrown = [];
+            window.urlChanges = 0;
+            const replaceState = history.replaceState.bind(history);
+            history.replaceState = (...given) => {
+              ++window.urlChanges;
+              return replaceState(...given);
+            };
+            addEventListener('error', (event) => window.thrown.push(String(event.message)));
+            document.getElementById('fields').addEventListener('input', () => seen.push(
+              [document.getElementById('command').value,
+               ...['stdout', 'stderr', 'status'].map((id) =>
+                 document.getElementById(id).textContent)]));
+            window.burstStart = performance.now();
+            """)
+        rounds = 100
+        keys = ("1" + "2" + browser.BACKSPACE * 2) * rounds + "1"
+        self.page.driver.type_into("code", keys)
+        self.page.driver.wait_until(lambda: self.page.outputs()[2] != "")
+        seen = self.page.script("return window.seen")
+        self.assertEqual(len(seen), len(keys))
+        wrong = [step for step, (line, *outputs) in enumerate(seen)
+                 if tuple(outputs) not in (expected[""], expected.get(line))]
+        self.assertEqual(wrong, [], "steps whose report is not their command line's")
+        self.assertEqual(self.page.outputs(), expected[last])
+        self.assertEqual(self.wait_for_hash("#" + browser.fragment(last)),
+                         "#" + browser.fragment(last))
+        changes, seconds, thrown = self.page.script(
+            "return [urlChanges, (performance.now() - burstStart) / 1000, thrown]")
+        self.assertEqual(thrown, [])
+        print(f"\n{OPTIONS.engine}: {len(keys)} keys in {seconds:.1f} s, "
+              f"{changes} changes of the URL", file=sys.stderr)
+        self.assertLessEqual(changes, 5 * seconds + 2)
+
+    def test_webassembly_refused_by_the_policy(self):
+        """WebKit compiles a module under a policy that refuses WebAssembly,
+        and refuses it only as it starts: the note stays all the same."""
+        with tempfile.TemporaryDirectory() as folder:
+            refusing = pathlib.Path(folder) / "tarven.html"
+            text = pathlib.Path(OPTIONS.page).read_text()
+            self.assertIn(" 'wasm-unsafe-eval'", text)
+            refusing.write_text(text.replace(" 'wasm-unsafe-eval'", ""))
+            driver = self.page.driver
+            driver.get(f"{refusing.as_uri()}#/s:4%20/e:2")
+            driver.wait_until(lambda: driver.script("return document.readyState") == "complete")
+            time.sleep(0.5)
+            state = driver.script("""
+                return [document.getElementById('unavailable').hidden,
+                        document.getElementById('decoder').disabled,
+                        document.getElementById('status').textContent]""")
+            self.assertEqual(state, [False, True, ""])
+
+
+def one_pixel_png():
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data)))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(b"\0\0\0\0")) + chunk(b"IEND", b""))
+
+
+class RequestCounter(http.server.BaseHTTPRequestHandler):
+    """Answers every request with an image that any page may use, and
+    notes its path."""
+
+    requests = []
+    image = one_pixel_png()
+
+    def do_GET(self):  # noqa: N802  pylint: disable=invalid-name
+        RequestCounter.requests.append(self.path)
+        self.send_response(200)
+        self.send_header("Access-Control-Allow-Origin", "*")
+        self.send_header("Content-Type", "image/png")
+        self.send_header("Content-Length", str(len(self.image)))
+        self.end_headers()
+        self.wfile.write(self.image)
+
+    def log_message(self, *_):
+        pass
+
+
+@contextlib.contextmanager
+def request_counter():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), RequestCounter)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        yield f"http://127.0.0.1:{server.server_address[1]}"
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+# A fetch and an image that a script in the page tries; each must be
+# refused, and nothing reach the server.
+REACH_OUT = """
+    const [address, done] = arguments;
+    const tried = fetch(address + '/fetch', {mode: 'no-cors'})
+        .then(() => 'fetched', () => 'refused');
+    const image = new Promise((resolve) => {
+      const picture = new Image();
+      picture.onload = () => resolve('loaded');
+      picture.onerror = () => resolve('refused');
+      picture.src = address + '/image.png';
+    });
+    Promise.all([tried, image]).then(done);
+"""
+
+
+class Policy(PageTest):
+    """The page's content security policy lets nothing out, whatever a
+    script in it tries."""
+
+    def test_script_in_the_page_reaches_nothing(self):
+        with request_counter() as address:
+            RequestCounter.requests.clear()
+            self.page.open()
+            self.assertEqual(self.page.driver.async_script(REACH_OUT, address),
+                             ["refused", "refused"])
+            time.sleep(0.2)
+            self.assertEqual(RequestCounter.requests, [])
+
+
+@contextlib.contextmanager
+def static_host(folder):
+    """The folder served on 127.0.0.1 by a process of its own, which
+    ending ends every connection too. Gives the address and a function
+    that ends the server."""
+    server = subprocess.Popen(
+        [sys.executable, "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+         str(folder), "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+
+    def end():
+        server.kill()
+        server.wait()
+    try:
+        port = server.stdout.readline().split(" port ")[1].split(" ")[0]
+        yield f"http://127.0.0.1:{port}", end
+    finally:
+        end()
+
+
+# Waits until a service worker controls the page and has kept copies.
+KEPT = """
+    const done = arguments[0];
+    const kept = () => caches.keys()
+        .then((names) => Promise.all(names.map((name) => caches.open(name)
+            .then((cache) => cache.keys()))))
+        .then((copies) => copies.some((keys) => keys.length > 0));
+    const check = () => kept().then((yes) => (yes && navigator.serviceWorker.controller
+                                              ? done(true) : setTimeout(check, 50)));
+    navigator.serviceWorker.ready.then(check);
+"""
+
+
+class Site(unittest.TestCase):
+    """site/, as a web host serves it: it opens once, and then again with
+    no network at all; Chromium would install it."""
+
+    def setUp(self):
+        if OPTIONS.site is None:
+            self.skipTest("no --site given")
+
+    def test_offline_after_one_visit(self):
+        with tempfile.TemporaryDirectory() as folder, \
+                session(self, no_cache=True) as driver:
+            served = pathlib.Path(folder) / "site"
+            shutil.copytree(OPTIONS.site, served)
+            with static_host(served) as (address, end_server):
+                page = browser.Page(driver, f"{address}/index.html")
+                page.open("/s:4%20/e:2")
+                self.assertEqual(page.wait_for_outputs(), (EXAMPLE, "", "0"))
+                self.assertTrue(driver.async_script(KEPT))
+                end_server()
+                page.open("/s:3%20/e:17")
+                self.assertEqual(page.wait_for_outputs(),
+                                 (report(3, "Medium error", 17, CODE_17_TEXT), "", "0"))
+
+    @needs("devtools", "no installability check of the browser's own")
+    def test_installable(self):
+        with session(self) as driver, static_host(OPTIONS.site) as (address, _):
+            page = browser.Page(driver, f"{address}/index.html")
+            page.open()
+            self.assertTrue(driver.async_script(KEPT))
+            self.assertEqual(driver.devtools("Page.getInstallabilityErrors"),
+                             {"installabilityErrors": []})
+
+    def test_policy_lets_in_only_the_site(self):
+        with session(self) as driver, request_counter() as elsewhere, \
+                static_host(OPTIONS.site) as (address, _):
+            RequestCounter.requests.clear()
+            page = browser.Page(driver, f"{address}/index.html")
+            page.open()
+            self.assertEqual(driver.async_script(REACH_OUT, elsewhere), ["refused", "refused"])
+            time.sleep(0.2)
+            self.assertEqual(RequestCounter.requests, [])
+
+
+class Inputs(PageTest):
+    def test_phone_keyboards_leave_codes_alone(self):
+        self.page.open()
+        # The fields that take text; the checkbox opens no keyboard.
+        attributes = self.page.script("""
+            const fields = document.querySelectorAll('input:not([type=checkbox])');
+            return Array.from(fields, (input) => [input.id,
+                ...['autocapitalize', 'autocomplete', 'autocorrect', 'spellcheck']
+                    .map((name) => input.getAttribute(name)),
+                ['text', 'search'].includes(input.getAttribute('inputmode'))]);
+            """)
+        for field, *values in attributes:
+            with self.subTest(field=field):
+                self.assertEqual(values, ["off", "off", "off", "false", True])
 
 
 # The WCAG contrast ratio of each kind of text against what lies behind
@@ -689,15 +950,17 @@ class Accessibility(unittest.TestCase):
 
     def test_keyboard_labels_and_contrast(self):
         for dark in (False, True):
-            with self.subTest(dark=dark), browser.chromium(
-                    OPTIONS.chromium, OPTIONS.chromedriver, dark=dark) as driver:
+            with self.subTest(dark=dark), session(self, dark=dark) as driver:
                 page = browser.Page(driver, OPTIONS.page)
                 page.open()
                 self.check_keyboard_alone(page)
                 self.check_labels_and_landmarks(page)
                 page.open("/s:3%20/e:17")
                 page.wait_for_outputs()
-                driver.find_element(By.ID, "bios").send_keys("03x1")
+                self.assertEqual(
+                    page.script("return matchMedia('(prefers-color-scheme: dark)').matches"),
+                    dark)
+                page.type_into({"bios": "03x1"})
                 for selector, ratio in page.script(CONTRAST_SCRIPT, self.TEXTS):
                     with self.subTest(text=selector):
                         self.assertGreaterEqual(ratio, 4.5)
@@ -742,11 +1005,11 @@ class Accessibility(unittest.TestCase):
         comes from keys alone."""
         reached = []
         for _ in self.CONTROLS:
-            ActionChains(page.driver).send_keys(Keys.TAB).perform()
+            page.driver.press(browser.TAB)
             reached.append(page.script("return document.activeElement.id"))
         self.assertEqual(reached, self.CONTROLS)
         page.open()
-        ActionChains(page.driver).send_keys(Keys.TAB, "0311").perform()
+        page.driver.press(browser.TAB + "0311")
         self.assertEqual(page.wait_for_outputs(),
                          (report(3, "Medium error", 17, CODE_17_TEXT), "", "0"))
 
@@ -771,13 +1034,23 @@ class Accessibility(unittest.TestCase):
 def main():
     global OPTIONS
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--chromium", default="chromium", help="the Chromium to run")
-    parser.add_argument("--chromedriver", default="chromedriver",
-                        help="the chromedriver that drives it")
+    browser.add_engine_options(parser)
+    parser.add_argument("--site", help="the built site's folder, to test it offline")
     parser.add_argument("page", help="the built tarven.html")
     parser.add_argument("tests", nargs="*", help="the tests to run (all by default)")
     OPTIONS = parser.parse_args()
-    unittest.main(argv=sys.argv[:1] + OPTIONS.tests, verbosity=2)
+    program = unittest.main(argv=sys.argv[:1] + OPTIONS.tests, verbosity=2, exit=False)
+    result = program.result
+
+    # A test counts once, whichever of its cases failed or were skipped.
+    def tests(outcomes):
+        return {getattr(test, "test_case", test).id() for test, _ in outcomes}
+    failed = tests(result.failures + result.errors)
+    skipped = tests(result.skipped) - failed
+    print(f"{OPTIONS.engine}: {result.testsRun} tests, "
+          f"{result.testsRun - len(failed) - len(skipped)} passed, "
+          f"{len(skipped)} skipped in whole or in part, {len(failed)} failed", file=sys.stderr)
+    sys.exit(0 if result.wasSuccessful() else 1)
 
 
 if __name__ == "__main__":

@@ -6,7 +6,12 @@
 // definitions that the program's lookups use, so that the tables a user
 // browses cannot drift from the texts the program prints.
 //
-// Usage: build_page TEMPLATE.html MODULE.wasm OUTPUT.html
+// Given a folder as well, it also makes there the page as a web host
+// serves it: index.html, whose policy lets in what the folder holds, the
+// service worker that keeps it offline, the web app manifest and the icons
+// that a phone's home screen shows.
+//
+// Usage: build_page TEMPLATE.html MODULE.wasm OUTPUT.html [SITE-FOLDER]
 #include "sense/sense_tables.h"
 
 #include <array>
@@ -46,6 +51,23 @@ std::optional<std::string> read_file(const std::filesystem::path& path)
     return bytes;
 }
 
+bool write_file(const std::filesystem::path& path, std::string_view bytes)
+{
+    std::FILE* const out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+        std::perror(path.c_str());
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    // A half-written file must not pass for the built one.
+    if (std::fclose(out) != 0 || !written) {
+        std::perror(path.c_str());
+        static_cast<void>(std::remove(path.c_str()));
+        return false;
+    }
+    return true;
+}
+
 std::string base64(std::string_view bytes)
 {
     static constexpr std::string_view digits =
@@ -80,6 +102,66 @@ std::optional<std::string> compress(std::string_view bytes)
         return std::nullopt;
     }
     return std::string(reinterpret_cast<const char*>(out.data()), size);
+}
+
+std::uint32_t crc_of(std::string_view bytes)
+{
+    return static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+void append_big_endian(std::string& out, std::uint32_t value)
+{
+    for (unsigned shift = 24;; shift -= 8) {
+        out += static_cast<char>((value >> shift) & 0xFFU);
+        if (shift == 0) {
+            break;
+        }
+    }
+}
+
+void append_png_chunk(std::string& out, std::string_view type, std::string_view data)
+{
+    append_big_endian(out, static_cast<std::uint32_t>(data.size()));
+    const std::string typed = std::string(type).append(data);
+    out.append(typed);
+    append_big_endian(out, crc_of(typed));
+}
+
+// The home screen's icon, SIZE pixels square: a white "t" on the page's
+// accent colour, within the middle that a maskable icon keeps.
+std::optional<std::string> icon_png(unsigned size)
+{
+    constexpr std::array<char, 3> accent{0x0B, 0x4F, static_cast<char>(0x8A)};
+    constexpr std::array<char, 3> white{static_cast<char>(0xFF), static_cast<char>(0xFF),
+                                        static_cast<char>(0xFF)};
+    const auto within = [size](unsigned at, unsigned from, unsigned to) {
+        return at * 100 >= from * size && at * 100 < to * size;
+    };
+    std::string rows;
+    for (unsigned y = 0; y < size; ++y) {
+        rows += '\0';  // no filter
+        for (unsigned x = 0; x < size; ++x) {
+            const bool stem = within(x, 43, 57) && within(y, 22, 72);
+            const bool bar = within(x, 30, 70) && within(y, 36, 46);
+            const bool foot = within(x, 43, 66) && within(y, 64, 74);
+            const auto& color = stem || bar || foot ? white : accent;
+            rows.append(color.data(), color.size());
+        }
+    }
+    const std::optional<std::string> compressed = compress(rows);
+    if (!compressed) {
+        return std::nullopt;
+    }
+    std::string header;
+    append_big_endian(header, size);
+    append_big_endian(header, size);
+    header.append("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, no interlace
+    std::string png("\x89PNG\r\n\x1A\n", 8);
+    append_png_chunk(png, "IHDR", header);
+    append_png_chunk(png, "IDAT", *compressed);
+    append_png_chunk(png, "IEND", "");
+    return png;
 }
 
 std::string escape_html(std::string_view text)
@@ -134,11 +216,39 @@ std::string error_code_rows_html()
     return out;
 }
 
+// What differs between the page alone, which opens from a file and lets
+// in nothing at all, and the page as a web host serves it.
+struct Variant {
+    std::string_view policy;
+    std::string_view head;
+    std::string_view script_file;
+};
+
+constexpr Variant single_page{"default-src 'none'; style-src 'unsafe-inline'; "
+                              "script-src 'unsafe-inline' 'wasm-unsafe-eval'; img-src data:",
+                              "", ""};
+constexpr Variant site_page{"default-src 'none'; style-src 'unsafe-inline'; "
+                            "script-src 'unsafe-inline' 'wasm-unsafe-eval'; img-src 'self' data:; "
+                            "manifest-src 'self'; worker-src 'self'",
+                            "\n<link rel=\"manifest\" href=\"manifest.webmanifest\">"
+                            "\n<link rel=\"apple-touch-icon\" href=\"icon-180.png\">",
+                            "keep_offline.js"};
+
 // What stands for @NAME@: generated, or the file NAME beside the template.
 std::optional<std::string> replacement(std::string_view name,
                                        const std::filesystem::path& template_folder,
-                                       std::string_view module)
+                                       std::string_view module, const Variant& variant)
 {
+    if (name == "policy") {
+        return std::string(variant.policy);
+    }
+    if (name == "site-head") {
+        return std::string(variant.head);
+    }
+    if (name == "site-script") {
+        return variant.script_file.empty() ? std::string()
+                                           : read_file(template_folder / variant.script_file);
+    }
     if (name == "module") {
         const std::optional<std::string> compressed = compress(module);
         if (!compressed) {
@@ -173,7 +283,7 @@ bool is_name_character(char c)
 // (CSS's @media). Gives no page when a name is unknown or its file unread.
 std::optional<std::string> fill_in(std::string_view page_template,
                                    const std::filesystem::path& template_folder,
-                                   std::string_view module)
+                                   std::string_view module, const Variant& variant)
 {
     std::string out;
     std::size_t at = 0;
@@ -194,7 +304,7 @@ std::optional<std::string> fill_in(std::string_view page_template,
             continue;
         }
         const std::string_view name = page_template.substr(sign + 1, end - sign - 1);
-        std::optional<std::string> text = replacement(name, template_folder, module);
+        std::optional<std::string> text = replacement(name, template_folder, module, variant);
         if (!text) {
             static_cast<void>(std::fprintf(stderr, "build_page: nothing to put for @%.*s@\n",
                                            static_cast<int>(name.size()), name.data()));
@@ -206,14 +316,65 @@ std::optional<std::string> fill_in(std::string_view page_template,
     return out;
 }
 
+// The service worker's version: a digest of the page, so that each new
+// page replaces the copies of the old.
+std::string version_of(std::string_view page)
+{
+    std::array<char, 16> text{};
+    static_cast<void>(
+        std::snprintf(text.data(), text.size(), "%08lx", static_cast<unsigned long>(crc_of(page))));
+    return text.data();
+}
+
+bool write_site(const std::filesystem::path& folder, std::string_view page_template,
+                const std::filesystem::path& template_folder, std::string_view module)
+{
+    std::error_code failed;
+    std::filesystem::create_directories(folder, failed);
+    if (failed) {
+        static_cast<void>(
+            std::fprintf(stderr, "build_page: %s: %s\n", folder.c_str(), failed.message().c_str()));
+        return false;
+    }
+    const std::optional<std::string> page =
+        fill_in(page_template, template_folder, module, site_page);
+    const std::optional<std::string> worker_template =
+        read_file(template_folder / "service-worker.js");
+    const std::optional<std::string> manifest = read_file(template_folder / "manifest.webmanifest");
+    if (!page || !worker_template || !manifest) {
+        static_cast<void>(std::fputs("build_page: the site's files are not all there\n", stderr));
+        return false;
+    }
+    std::string worker = *worker_template;
+    const std::string_view version_name = "@version@";
+    const std::size_t version_at = worker.find(version_name);
+    if (version_at == std::string::npos) {
+        static_cast<void>(std::fputs("build_page: service-worker.js has no @version@\n", stderr));
+        return false;
+    }
+    worker.replace(version_at, version_name.size(), version_of(*page));
+    if (!write_file(folder / "index.html", *page) ||
+        !write_file(folder / "service-worker.js", worker) ||
+        !write_file(folder / "manifest.webmanifest", *manifest)) {
+        return false;
+    }
+    for (const unsigned size : {180U, 192U, 512U}) {
+        const std::optional<std::string> icon = icon_png(size);
+        if (!icon || !write_file(folder / ("icon-" + std::to_string(size) + ".png"), *icon)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     const std::span<char*> arguments(argv, static_cast<std::size_t>(argc));
-    if (arguments.size() != 4) {
-        static_cast<void>(
-            std::fputs("usage: build_page TEMPLATE.html MODULE.wasm OUTPUT.html\n", stderr));
+    if (arguments.size() != 4 && arguments.size() != 5) {
+        static_cast<void>(std::fputs(
+            "usage: build_page TEMPLATE.html MODULE.wasm OUTPUT.html [SITE-FOLDER]\n", stderr));
         return 1;
     }
     const std::filesystem::path template_path = arguments[1];
@@ -224,21 +385,12 @@ int main(int argc, char* argv[])
         return 1;
     }
     const std::optional<std::string> page =
-        fill_in(*page_template, template_path.parent_path(), *module);
-    if (!page) {
+        fill_in(*page_template, template_path.parent_path(), *module, single_page);
+    if (!page || !write_file(arguments[3], *page)) {
         return 1;
     }
-
-    std::FILE* const out = std::fopen(arguments[3], "wb");
-    if (out == nullptr) {
-        std::perror(arguments[3]);
-        return 1;
-    }
-    const bool written = std::fwrite(page->data(), 1, page->size(), out) == page->size();
-    // A half-written page must not pass for the built one.
-    if (std::fclose(out) != 0 || !written) {
-        std::perror(arguments[3]);
-        static_cast<void>(std::remove(arguments[3]));
+    if (arguments.size() == 5 &&
+        !write_site(arguments[4], *page_template, template_path.parent_path(), *module)) {
         return 1;
     }
     return 0;
