@@ -688,15 +688,15 @@ class Engine(PageTest):
     URL, and when WebAssembly is refused."""
 
     def test_burst_of_typing(self):
-        """Hundreds of keys at once into a field, each of which clears the
-        report and the link: every step shows no report or its own command
-        line's, the URL changes at most a few times a second and ends at the
-        last state, the last value's report comes, and nothing throws."""
-        last = "/s:4 /e:1"
+        """Hundreds of keys at once into the BIOS field, which the page runs
+        at each key, so that the command line and its link change with
+        every one: each step's report is its command line's, the URL
+        changes at most a few times a second and ends at the last state,
+        and nothing throws."""
+        line = "/s:4 /e:2"
         expected = {"": ("", "", ""),
-                    last: self.page.outputs_of_fragments([browser.fragment(last)])[0]}
+                    line: self.page.outputs_of_fragments([browser.fragment(line)])[0]}
         self.page.open()
-        self.type_into({"key": "4"})
         self.page.script("""
             window.seen = [];
             window.thrown = [];
@@ -713,18 +713,17 @@ class Engine(PageTest):
                  document.getElementById(id).textContent)]));
             window.burstStart = performance.now();
             """)
-        rounds = 100
-        keys = ("1" + "2" + browser.BACKSPACE * 2) * rounds + "1"
-        self.page.driver.type_into("code", keys)
-        self.page.driver.wait_until(lambda: self.page.outputs()[2] != "")
+        # 0402 and 040 by turns, two hundred times each.
+        keys = "040" + ("2" + browser.BACKSPACE) * 200 + "2"
+        self.page.driver.type_into("bios", keys)
         seen = self.page.script("return window.seen")
         self.assertEqual(len(seen), len(keys))
-        wrong = [step for step, (line, *outputs) in enumerate(seen)
-                 if tuple(outputs) not in (expected[""], expected.get(line))]
+        self.assertEqual({step[0] for step in seen}, {"", line})
+        wrong = [step for step, (shown_line, *outputs) in enumerate(seen)
+                 if tuple(outputs) != expected[shown_line]]
         self.assertEqual(wrong, [], "steps whose report is not their command line's")
-        self.assertEqual(self.page.outputs(), expected[last])
-        self.assertEqual(self.wait_for_hash("#" + browser.fragment(last)),
-                         "#" + browser.fragment(last))
+        self.assertEqual(self.wait_for_hash("#" + browser.fragment(line)),
+                         "#" + browser.fragment(line))
         changes, seconds, thrown = self.page.script(
             "return [urlChanges, (performance.now() - burstStart) / 1000, thrown]")
         self.assertEqual(thrown, [])
