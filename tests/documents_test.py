@@ -5,14 +5,10 @@ a preface, then the manual page rendered for that platform, with CR LF line
 ends). Every example in them is run as its reader would type it, and every
 row of their tables that convert a BIOS's hexadecimal report is checked.
 
-An example is a line that begins, after its indent, with a prompt ("$ " of
-a POSIX shell, "C:\\>" of cmd.exe and COMMAND.COM, "PS C:\\...> " of
-PowerShell) and goes on with a command, followed by what the command
-prints: the lines after it, at its indent, up to a blank line, the next
-prompt or the end of a fenced block. A command with nothing under it shows
-no output to check. A DOS text shows a batch file as TYPE prints it
-("C:\\>TYPE REPORT.BAT" and its lines), and runs it by its name; cmd.exe
-runs both under the emulator that runs the Windows program.
+An example is a command at a prompt and what it prints, as
+document_examples.py tells them apart. A command with nothing under it
+shows no output to check. A DOS text types a batch file and runs it by its
+name; cmd.exe runs both under the emulator that runs the Windows program.
 
 A plain text shows the report's tab as a console does, with tab stops every
 eight columns from the example's indent; README.md keeps the tab itself."""
@@ -28,15 +24,14 @@ import tempfile
 import unittest
 from typing import Callable, NamedTuple
 
+from document_examples import BATCH_FILE, PROMPT
+import document_examples
 from end_to_end import Hosted
 
 SOURCE = pathlib.Path(__file__).resolve().parent.parent
-PROMPT = re.compile(r"(?P<indent> *)(?P<prompt>\$ |C:\\>|PS [A-Z]:\\[^>]*> )(?P<command>\S.*)")
 # tarven typed to COMMAND.COM or cmd.exe, in either case and after a path
 # if any, and its arguments, which may follow the name without a blank.
 DOS_TARVEN = re.compile(r"(?i:(?:[a-z]:)?(?:[^ \t/]*\\)?tarven)(?=[ \t/]|$)(?P<arguments>.*)")
-# A batch file that a DOS text shows, as TYPE prints it.
-BATCH_FILE = re.compile(r"(?i:TYPE (?P<name>[a-z0-9_]{1,8})\.BAT)")
 README_BIOS_ROW = re.compile(r"\| `(?P<bios>[0-9A-F]{4})` \| 0x(?P<key_hex>[0-9A-F]{2}) = "
                              r"(?P<key>\d+) \| 0x(?P<code_hex>[0-9A-F]{2}) = (?P<code>\d+) \| "
                              r"`(?P<command>[^`]*)` \|")
@@ -144,20 +139,9 @@ def documents():
 
 
 def examples(document):
-    lines = document.lines
-    for number, line in enumerate(lines, start=1):
-        match = PROMPT.fullmatch(line)
-        if not match:
-            continue
-        indent = match["indent"]
-        shown = []
-        for following in lines[number:]:
-            if (not following.strip() or following == "```" or not following.startswith(indent)
-                    or PROMPT.fullmatch(following)):
-                break
-            shown.append(following[len(indent):])
-        if shown:
-            yield Example(document.where(number), match["prompt"], match["command"], shown)
+    for found in document_examples.examples(document.lines):
+        if found.shown:
+            yield Example(document.where(found.number), found.prompt, found.command, found.shown)
 
 
 def as_console_shows(output):

@@ -3,7 +3,7 @@
 writes to standard output and standard error, and its exit status: as a
 Linux program, as a Windows program under wine, as a DOS program in
 DOSBox, on an emulated processor, or under MS-DOS 4.00, MS-DOS 2.0 or
-FreeDOS, each booted in qemu, or in its web page in headless Chromium."""
+FreeDOS, each booted in qemu, or in its web page in a browser engine."""
 
 import argparse
 import atexit

@@ -23,15 +23,14 @@ from typing import NamedTuple
 
 import qemu_dos
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
+import document_examples  # noqa: E402  pylint: disable=wrong-import-position
+
 FOLDER_FILES = ("FREEDOS.IMG", "FDINST.EXE", "FDNPKG16.CFG")
 PACKAGE = "TARVEN"
 TEXT = "DOC/TARVEN/TARVEN.TXT"
 BOOT_TIME = 60
 
-# An example of the text: a command at COMMAND.COM's prompt, and the lines
-# under it, at its indent, that show what it prints.
-PROMPT = re.compile(r"(?P<indent> +)C:\\>(?P<command>\S.*)")
-BATCH_FILE = re.compile(r"TYPE (?P<name>[A-Z0-9_]{1,8})\.BAT")
 DOSDIR = re.compile(r"SET DOSDIR=A:\\(?P<folder>[A-Z0-9_\\]+)")
 # What FDINST needs set again, in a later session, to remove the package.
 FDINST_VARIABLES = re.compile(r"SET (DOSDIR|TEMP)=.*")
@@ -67,17 +66,10 @@ class Example(NamedTuple):
 
 
 def examples(text):
-    lines = text.decode("ascii").split("\r\n")
-    for number, line in enumerate(lines):
-        match = PROMPT.fullmatch(line)
-        if not match:
-            continue
-        shown = []
-        for following in lines[number + 1:]:
-            if not following.startswith(match["indent"]) or PROMPT.fullmatch(following):
-                break
-            shown.append(following[len(match["indent"]):])
-        yield Example(match["command"], "".join(f"{line}\r\n" for line in shown).encode())
+    """The text's commands at COMMAND.COM's prompt."""
+    for found in document_examples.examples(text.decode("ascii").split("\r\n")):
+        if found.prompt == "C:\\>":
+            yield Example(found.command, "".join(f"{line}\r\n" for line in found.shown).encode())
 
 
 def floppy_sequence(found):
@@ -136,7 +128,7 @@ def check(tools, folder, package, screen_dump, work):
     # AUTOEXEC.BAT a batch file runs with CALL, as at a prompt by its name.
     batch_files = {}
     for example in found:
-        batch = BATCH_FILE.fullmatch(example.command)
+        batch = document_examples.BATCH_FILE.fullmatch(example.command)
         if batch:
             batch_files[batch["name"]] = work / f"{batch['name']}.BAT"
             batch_files[batch["name"]].write_bytes(example.shown)

@@ -113,7 +113,6 @@ class Driver:
 
     def __init__(self, engine):
         self.engine = engine
-        self.features = FEATURES[engine]
 
     def get(self, url):
         raise NotImplementedError

@@ -4,8 +4,8 @@ page: MiniBrowser will not make its window narrower than 447 pixels. The
 driver starts it with the arguments that the test gives it, --automation
 among them, which lets the driver in; --no-javascript and --no-cache set up
 a session as a test needs it, --dark asks pages for their dark colours,
-and --data names the folder where what pages
-keep (service workers, their caches) lies."""
+and --data names the folder where what pages keep (service workers, their
+caches) lies."""
 
 import argparse
 import sys

@@ -216,20 +216,21 @@ std::string error_code_rows_html()
     return out;
 }
 
+// Either page's policy lets in its own style and script and runs its
+// module; what else each lets in follows that.
+constexpr std::string_view shared_policy = "default-src 'none'; style-src 'unsafe-inline'; "
+                                           "script-src 'unsafe-inline' 'wasm-unsafe-eval'; ";
+
 // What differs between the page alone, which opens from a file and lets
 // in nothing at all, and the page as a web host serves it.
 struct Variant {
-    std::string_view policy;
+    std::string_view policy_rest;
     std::string_view head;
     std::string_view script_file;
 };
 
-constexpr Variant single_page{"default-src 'none'; style-src 'unsafe-inline'; "
-                              "script-src 'unsafe-inline' 'wasm-unsafe-eval'; img-src data:",
-                              "", ""};
-constexpr Variant site_page{"default-src 'none'; style-src 'unsafe-inline'; "
-                            "script-src 'unsafe-inline' 'wasm-unsafe-eval'; img-src 'self' data:; "
-                            "manifest-src 'self'; worker-src 'self'",
+constexpr Variant single_page{"img-src data:", "", ""};
+constexpr Variant site_page{"img-src 'self' data:; manifest-src 'self'; worker-src 'self'",
                             "\n<link rel=\"manifest\" href=\"manifest.webmanifest\">"
                             "\n<link rel=\"apple-touch-icon\" href=\"icon-180.png\">",
                             "keep_offline.js"};
@@ -240,7 +241,7 @@ std::optional<std::string> replacement(std::string_view name,
                                        std::string_view module, const Variant& variant)
 {
     if (name == "policy") {
-        return std::string(variant.policy);
+        return std::string(shared_policy).append(variant.policy_rest);
     }
     if (name == "site-head") {
         return std::string(variant.head);
