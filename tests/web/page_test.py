@@ -880,6 +880,13 @@ def version_of(site):
     return re.search(r'"tarven-([0-9a-f]{8})"', (site / "service-worker.js").read_text())[1]
 
 
+def luminance(color):
+    """The WCAG relative luminance of a colour given as #rrggbb."""
+    channels = [int(color[at:at + 2], 16) / 255 for at in (1, 3, 5)]
+    return sum(weight * (c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4)
+               for weight, c in zip((0.2126, 0.7152, 0.0722), channels))
+
+
 class Site(unittest.TestCase):
     """site/, as a web host serves it: it opens once, and then again with
     no network at all; a new build put in its place reaches a page kept
@@ -975,6 +982,33 @@ class Site(unittest.TestCase):
                 self.assertEqual(page.script(NOT_KEPT), [
                     "Not kept for use offline here: that needs HTTPS.", "fields", True,
                     False, False])
+
+    def test_home_screen_in_either_scheme(self):
+        """The bar above the page is the page's own background, in either
+        scheme; the splash before it is no white flash in the dark one; and
+        the home screen names it as the manifest does."""
+        manifest = json.loads((pathlib.Path(OPTIONS.site) / "manifest.webmanifest").read_text())
+        for dark in (False, True):
+            with self.subTest(dark=dark), session(self, dark=dark) as driver, \
+                    static_host(OPTIONS.site) as (address, _):
+                page = browser.Page(driver, f"{address}/index.html")
+                page.open()
+                theme, background, title = page.script("""
+                    return [Array.from(document.querySelectorAll('meta[name=theme-color]'))
+                                .filter((meta) => matchMedia(meta.media).matches)
+                                .map((meta) => meta.content),
+                            getComputedStyle(document.body).backgroundColor,
+                            document.querySelector('meta[name=apple-mobile-web-app-title]')
+                                ?.content];
+                    """)
+                self.assertEqual(len(theme), 1)
+                red, green, blue = (int(theme[0][at:at + 2], 16) for at in (1, 3, 5))
+                self.assertEqual(background, f"rgb({red}, {green}, {blue})")
+                self.assertEqual(title, manifest["short_name"])
+                if dark:
+                    # Against white, as contrast goes: far from it.
+                    self.assertGreater(1.05 / (luminance(manifest["background_color"]) + 0.05),
+                                       3)
 
     @needs("devtools", "no installability check of the browser's own")
     def test_installable(self):

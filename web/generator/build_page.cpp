@@ -233,11 +233,18 @@ struct Variant {
     std::string_view script_file;
 };
 
+// On the home screen: the bar above the page in the page's own background,
+// in either scheme, and the name under the icon that the manifest gives
+// elsewhere.
 constexpr Variant single_page{"img-src data:", "", ""};
-constexpr Variant site_page{"img-src 'self' data:; manifest-src 'self'; worker-src 'self'",
-                            "\n<link rel=\"manifest\" href=\"manifest.webmanifest\">"
-                            "\n<link rel=\"apple-touch-icon\" href=\"icon-180.png\">",
-                            "keep_offline.js"};
+constexpr Variant site_page{
+    "img-src 'self' data:; manifest-src 'self'; worker-src 'self'",
+    "\n<link rel=\"manifest\" href=\"manifest.webmanifest\">"
+    "\n<link rel=\"apple-touch-icon\" href=\"icon-180.png\">"
+    "\n<meta name=\"apple-mobile-web-app-title\" content=\"tarven\">"
+    "\n<meta name=\"theme-color\" media=\"(prefers-color-scheme: light)\" content=\"#ffffff\">"
+    "\n<meta name=\"theme-color\" media=\"(prefers-color-scheme: dark)\" content=\"#121212\">",
+    "keep_offline.js"};
 
 // Stands in the page until the digest of what the page is made of is
 // known; the service worker's template holds it too.
