@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <string>
@@ -108,10 +109,12 @@ std::optional<std::string> compress(std::string_view bytes)
     return std::string(reinterpret_cast<const char*>(out.data()), size);
 }
 
-std::uint32_t crc_of(std::string_view bytes)
+// The CRC-32 of the bytes, or of what came before them and them, given the
+// CRC of what came before.
+std::uint32_t crc_of(std::string_view bytes, std::uint32_t before = 0)
 {
-    return static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+    return static_cast<std::uint32_t>(crc32(before, reinterpret_cast<const Bytef*>(bytes.data()),
+                                            static_cast<uInt>(bytes.size())));
 }
 
 void append_big_endian(std::string& out, std::uint32_t value)
@@ -233,10 +236,10 @@ struct Variant {
     std::string_view script_file;
 };
 
-// On the home screen: the bar above the page in the page's own background,
-// in either scheme, and the name under the icon that the manifest gives
-// elsewhere.
 constexpr Variant single_page{"img-src data:", "", ""};
+// For the home screen: the bar above the page in the page's own background,
+// in either scheme, and the name under the icon on an iPhone, which would
+// take the page's long title otherwise.
 constexpr Variant site_page{
     "img-src 'self' data:; manifest-src 'self'; worker-src 'self'",
     "\n<link rel=\"manifest\" href=\"manifest.webmanifest\">"
@@ -345,11 +348,9 @@ std::optional<std::string> fill_in(std::string_view page_template,
 // each new build of any of them replaces the copies of the old.
 std::string version_of(std::span<const std::string_view> files)
 {
-    std::uint32_t digest = 0;
-    for (const std::string_view file : files) {
-        digest = static_cast<std::uint32_t>(crc32(
-            digest, reinterpret_cast<const Bytef*>(file.data()), static_cast<uInt>(file.size())));
-    }
+    const std::uint32_t digest = std::accumulate(
+        files.begin(), files.end(), std::uint32_t{0},
+        [](std::uint32_t before, std::string_view file) { return crc_of(file, before); });
     std::array<char, 16> text{};
     static_cast<void>(
         std::snprintf(text.data(), text.size(), "%08lx", static_cast<unsigned long>(digest)));
