@@ -20,6 +20,7 @@ import random
 import pathlib
 import re
 import shutil
+import socket
 import struct
 import subprocess
 import sys
@@ -823,12 +824,12 @@ class Policy(PageTest):
 
 
 @contextlib.contextmanager
-def static_host(folder):
-    """The folder served on 127.0.0.1 by a process of its own, which
-    ending ends every connection too. Gives the address and a function
-    that ends the server."""
+def static_host(folder, host="127.0.0.1"):
+    """The folder served on the host's address (127.0.0.1 unless given) by
+    a process of its own, which ending ends every connection too. Gives the
+    address and a function that ends the server."""
     server = subprocess.Popen(
-        [sys.executable, "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+        [sys.executable, "-u", "-m", "http.server", "--bind", host, "--directory",
          str(folder), "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
 
     def end():
@@ -836,7 +837,7 @@ def static_host(folder):
         server.wait()
     try:
         port = server.stdout.readline().split(" port ")[1].split(" ")[0]
-        yield f"http://127.0.0.1:{port}", end
+        yield f"http://{host}:{port}", end
     finally:
         end()
 
@@ -874,6 +875,18 @@ def shown_build(page):
     """The build that the page's version line names."""
     line = page.script("return document.getElementById('version').textContent")
     return re.fullmatch(r"tarven \d+\.\d+, build ([0-9a-f]{8})", line)[1]
+
+
+def network_address():
+    """This machine's address on its network, as another machine there
+    reaches it, or None where it has none but loopback."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        # Sends nothing: it only picks the address that a route would use.
+        with contextlib.suppress(OSError):
+            probe.connect(("192.0.2.1", 9))
+            if not probe.getsockname()[0].startswith("127."):
+                return probe.getsockname()[0]
+    return None
 
 
 def version_of(site):
@@ -952,18 +965,24 @@ class Site(unittest.TestCase):
                 self.assertIsNone(page.script("return document.getElementById('newer')"))
 
     def test_says_where_it_cannot_be_kept(self):
-        """Over plain http by a name, as from another machine on the local
-        network, the page cannot be kept, and says so beside the decoder;
-        at 127.0.0.1, which is this machine's own, it is kept, and from a
-        file it needs no keeping: neither says anything of it."""
+        """Over plain http from another machine on the local network, by
+        its name or, where the engine cannot map a name, at this machine's
+        address on its network, the page cannot be kept, and says so beside
+        the decoder; at 127.0.0.1, which is the browser's own machine, it is
+        kept, and from a file it needs no keeping: neither says anything of
+        it."""
         with contextlib.ExitStack() as stack:
             try:
                 driver = stack.enter_context(browser.session(OPTIONS, local_name=LOCAL_NAME))
-                unnamed = None
+                address, _ = stack.enter_context(static_host(OPTIONS.site))
+                elsewhere = address.replace("127.0.0.1", LOCAL_NAME)
             except browser.Unsupported as reason:
                 driver = stack.enter_context(browser.session(OPTIONS))
-                unnamed = reason
-            address, _ = stack.enter_context(static_host(OPTIONS.site))
+                address, _ = stack.enter_context(static_host(OPTIONS.site))
+                on_network = network_address()
+                elsewhere = on_network and stack.enter_context(
+                    static_host(OPTIONS.site, on_network))[0]
+                unreached = f"{reason}, and this machine has no address but loopback"
             for where in (OPTIONS.page, f"{address}/index.html"):
                 with self.subTest(page=where):
                     page = browser.Page(driver, where)
@@ -972,11 +991,10 @@ class Site(unittest.TestCase):
                     if where != OPTIONS.page:
                         self.assertTrue(driver.async_script(KEPT))
                     self.assertIsNone(page.script(NOT_KEPT))
-            with self.subTest(page=LOCAL_NAME):
-                if unnamed:
-                    self.skipTest(f"{OPTIONS.engine}: {unnamed}")
-                page = browser.Page(driver, address.replace("127.0.0.1", LOCAL_NAME)
-                                    + "/index.html")
+            with self.subTest(page="elsewhere on the network"):
+                if not elsewhere:
+                    self.skipTest(f"{OPTIONS.engine}: {unreached}")
+                page = browser.Page(driver, f"{elsewhere}/index.html")
                 page.open("/s:4%20/e:2")
                 self.assertEqual(page.wait_for_outputs(), (EXAMPLE, "", "0"))
                 self.assertEqual(page.script(NOT_KEPT), [
