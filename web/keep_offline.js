@@ -12,7 +12,8 @@
   };
   const notKept = (why) =>
     element("fields").before(note("not-kept", `Not kept for use offline here: ${why}.`));
-  // The worker's cache is the only one left once it is activated.
+  // The worker's copies are the only ones of tarven's left once it is
+  // activated.
   const activated = (worker) => new Promise((resolve) => {
     const check = () => {
       if (worker.state === "activated") {
@@ -27,8 +28,9 @@
   const sayWhenNewerKept = () => {
     activated(navigator.serviceWorker.controller)
         .then(() => caches.keys())
-        .then((names) => {
-          if (names.length > 0 && !names.includes(thisVersion) && !element("newer")) {
+        .then((names) => names.filter((name) => name.startsWith("tarven-")))
+        .then((kept) => {
+          if (kept.length > 0 && !kept.includes(thisVersion) && !element("newer")) {
             element("version").after(note(
                 "newer", "A newer version has been kept: reload the page, or close it and " +
                              "open it again, to have it."));

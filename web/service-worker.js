@@ -16,10 +16,13 @@ self.addEventListener("install", (event) => {
                       .then(() => self.skipWaiting()));
 });
 
+// The old versions' copies go; another page of the same host keeps its own.
 self.addEventListener("activate", (event) => {
   event.waitUntil(caches.keys()
-                      .then((names) => Promise.all(names.filter((name) => name !== cacheName)
-                                                       .map((name) => caches.delete(name))))
+                      .then((names) => Promise.all(
+                                names.filter((name) => name.startsWith("tarven-") &&
+                                                       name !== cacheName)
+                                    .map((name) => caches.delete(name))))
                       .then(() => self.clients.claim()));
 });
 

@@ -883,7 +883,7 @@ def network_address():
     with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
         # Sends nothing: it only picks the address that a route would use.
         with contextlib.suppress(OSError):
-            probe.connect(("192.0.2.1", 9))
+            probe.connect(("198.51.100.1", 9))
             if not probe.getsockname()[0].startswith("127."):
                 return probe.getsockname()[0]
     return None
@@ -930,7 +930,8 @@ class Site(unittest.TestCase):
         Cache-Control does, so that the browser's HTTP cache counts its
         files fresh for days; then B, a rebuild, in its place. A rebuild
         differs from A in its version, which the page shows and the worker
-        names its copies by: B is A with another version in both."""
+        names its copies by: B is A with another version in both. Another
+        page of the same host keeps copies of its own, which must stay."""
         with tempfile.TemporaryDirectory() as folder, session(self) as driver:
             served = pathlib.Path(folder) / "site"
             shutil.copytree(OPTIONS.site, served)
@@ -944,6 +945,9 @@ class Site(unittest.TestCase):
                 for _ in range(2):
                     page.open()
                     self.assertTrue(driver.async_script(KEPT))
+                driver.async_script("""
+                    caches.open('another-page').then((cache) => cache.put(
+                        'another-page.html', new Response('kept'))).then(arguments[0]);""")
                 self.assertEqual(shown_build(page), old)
                 for name in ("index.html", "service-worker.js"):
                     text = (served / name).read_text()
@@ -957,7 +961,8 @@ class Site(unittest.TestCase):
                         "A newer version has been kept: reload"), seconds=30)
                 page.open()
                 self.assertEqual(shown_build(page), new)
-                self.assertEqual(driver.async_script(CACHE_NAMES), [f"tarven-{new}"])
+                self.assertEqual(sorted(driver.async_script(CACHE_NAMES)),
+                                 ["another-page", f"tarven-{new}"])
                 end_server()
                 page.open("/s:4%20/e:2")
                 self.assertEqual(page.wait_for_outputs(), (EXAMPLE, "", "0"))
