@@ -356,4 +356,6 @@ function start() {
   window.addEventListener("hashchange", runFragment);
 }
 
+// At once, as the parser reaches this script: a link's report needs
+// nothing of the page below it, and shows before the tables are parsed.
 start();
