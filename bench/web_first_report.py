@@ -2,18 +2,18 @@
 """Measures how soon tarven.html shows a link's report in each browser
 engine, against two pages of the same size: the static floor, which holds
 the report already, and the limit page, the page itself with its module
-replaced by a minimal one that only writes the report, so that it pays
-what any page pays that runs WebAssembly before its report. Each round
+replaced by a minimal one that only writes the report: what the page's
+own script and WebAssembly's start cost with next to no module. Each round
 opens the three from file:// in a shuffled order, each a fresh navigation
 with the link, and a watcher put in at the top of each notes the moment
 the exit status holds text. Prints, per engine, the median times from the
 start of the navigation in ms and the page's ratios to the floor and to
 the limit. It reports; it does not judge, as a busy machine is slower.
 
-WebKit and Firefox give a page the time in whole milliseconds, a fifth of
-the floor's time or more, so a plain median of such times would move by
-a fifth from one run to the next: each median is interpolated within the
-interval of the timer's resolution that holds it."""
+WebKit and Firefox give a page the time in whole milliseconds, as much as
+a fifth of WebKit's floor, so a plain median would jump by a millisecond
+from one run to the next: each median is interpolated within the step of
+the timer that holds it."""
 
 import argparse
 import base64
