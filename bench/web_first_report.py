@@ -148,7 +148,7 @@ def main():
     browser.add_engine_options(parser)
     parser.add_argument("--engines", nargs="+", choices=browser.ENGINES,
                         default=list(browser.ENGINES), help="the engines to measure")
-    parser.add_argument("--rounds", type=int, default=40, help="how many rounds to time")
+    parser.add_argument("--rounds", type=int, default=60, help="how many rounds to time")
     parser.add_argument("page", help="the built tarven.html")
     options = parser.parse_args()
 
