@@ -7,7 +7,9 @@ words and its place on a phone's screen, the page's width on a phone, its
 use by keyboard alone, its labels, landmarks, ties for screen readers and
 contrast in both colour schemes, that it asks for nothing over the network
 and lets no script of its own do so, and the page as a site keeps it for
-use offline. A test that the engine cannot run is skipped with its reason."""
+use offline, and a link's report before the tables are parsed and where the
+engine cannot decode base64 itself. A test that the engine cannot run is
+skipped with its reason."""
 
 import argparse
 import contextlib
