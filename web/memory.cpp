@@ -53,8 +53,8 @@ void* calloc(std::size_t count, std::size_t size)
     return malloc(count * size);
 }
 
-// The build compiles this file with -fno-builtin, so that the loops below
-// stay loops and do not become calls to themselves.
+// Compiled with -fno-builtin, which keeps a compiler from taking these
+// loops for a copy and calling memcpy or memmove for them.
 void* memcpy(void* to, const void* from, std::size_t size)
 {
     auto* out = static_cast<unsigned char*>(to);
