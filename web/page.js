@@ -287,14 +287,26 @@ function runFragment() {
   }
 }
 
+// The module, in base64: decoded by the engine itself where it can (not
+// Safari before 18.2), as that takes a fraction of the time.
+function moduleBytes(text) {
+  if (typeof Uint8Array.fromBase64 === "function") {
+    return Uint8Array.fromBase64(text);
+  }
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let at = 0; at < binary.length; ++at) {
+    bytes[at] = binary.charCodeAt(at);
+  }
+  return bytes;
+}
+
 function start() {
   // Without WebAssembly the note that says so stays, and the fields off.
   if (typeof WebAssembly !== "object") {
     return;
   }
-  // The module, in base64 and compressed, compiled at once.
-  compiledModule = new WebAssembly.Module(
-      inflate(Uint8Array.from(atob(element("module").textContent), (c) => c.charCodeAt(0))));
+  compiledModule = new WebAssembly.Module(moduleBytes(element("module").textContent));
   // An engine may refuse WebAssembly only as a module starts or runs, so
   // the fields come on once tarven has run: on the link, if there is one.
   if (location.hash !== "") {
@@ -344,4 +356,6 @@ function start() {
   window.addEventListener("hashchange", runFragment);
 }
 
+// At once, as the parser reaches this script: a link's report needs
+// nothing of the page below it, and shows before the tables are parsed.
 start();

@@ -7,15 +7,15 @@ words and its place on a phone's screen, the page's width on a phone, its
 use by keyboard alone, its labels, landmarks, ties for screen readers and
 contrast in both colour schemes, that it asks for nothing over the network
 and lets no script of its own do so, and the page as a site keeps it for
-use offline. A test that the engine cannot run is skipped with its reason."""
+use offline, and a link's report before the tables are parsed and where the
+engine cannot decode base64 itself. A test that the engine cannot run is
+skipped with its reason."""
 
 import argparse
-import base64
 import contextlib
 import functools
 import http.server
 import json
-import random
 import pathlib
 import shutil
 import struct
@@ -638,27 +638,44 @@ class Answer(PageTest):
                 self.assertTrue(self.report_on_screen())
 
 
-class Inflate(PageTest):
-    """The page's own inflate, on each kind of block that zlib writes."""
+class StartUp(PageTest):
+    """How a link's report comes as the page opens: before the parser has
+    reached the tables, and where the engine cannot decode base64 itself."""
 
-    def test_every_block_kind(self):
-        generator = random.Random(1)
-        noise = bytes(generator.randrange(256) for _ in range(70000))
-        data = noise[:3000] + b"tarven " * 5000 + noise + bytes(300)
-        kinds = [
-            ("stored", zlib.compressobj(0)),
-            ("fixed Huffman codes", zlib.compressobj(9, zlib.DEFLATED, 15, 9, zlib.Z_FIXED)),
-            ("dynamic Huffman codes", zlib.compressobj(9)),
-        ]
-        self.page.open()
-        for kind, compressor in kinds:
-            with self.subTest(kind):
-                packed = compressor.compress(data) + compressor.flush()
-                unpacked = self.page.script(
-                    "const packed = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));"
-                    "return btoa(String.fromCharCode(...inflate(packed)));",
-                    base64.b64encode(packed).decode())
-                self.assertEqual(base64.b64decode(unpacked), data)
+    LINK = "/s:3%20/e:17%20/q:1"
+    REPORT = (report(3, "Medium error", 17,
+                     next(row[3] for row in ROWS if row[:3] == ("code", 17, 1))), "", "0")
+
+    def open_with(self, first_script):
+        """Opens a copy of the page with the link, whose <head> begins with
+        the script."""
+        text = pathlib.Path(OPTIONS.page).read_text()
+        head = text.index("<head>\n") + len("<head>\n")
+        with tempfile.TemporaryDirectory() as folder:
+            copy = pathlib.Path(folder) / "tarven.html"
+            copy.write_text(f"{text[:head]}<script>{first_script}</script>\n{text[head:]}")
+            page = browser.Page(self.page.driver, copy)
+            page.open(self.LINK)
+            return page.wait_for_outputs()
+
+    def test_report_before_the_tables_are_parsed(self):
+        # The observer runs as soon as the script that wrote the report
+        # ends, before the parser goes on.
+        outputs = self.open_with("""
+            new MutationObserver((_, observer) => {
+              if (document.getElementById('status')?.textContent) {
+                window.tablesAtReport = document.getElementById('sense-keys') !== null;
+                observer.disconnect();
+              }
+            }).observe(document, {childList: true, subtree: true, characterData: true});""")
+        self.assertEqual(outputs, self.REPORT)
+        self.assertIs(self.page.script("return window.tablesAtReport"), False)
+
+    def test_report_without_base64_decoding_of_the_engines(self):
+        """As in Safari before 18.2, which lacks Uint8Array.fromBase64."""
+        outputs = self.open_with("delete Uint8Array.fromBase64;")
+        self.assertEqual(outputs, self.REPORT)
+        self.assertEqual(self.page.script("return typeof Uint8Array.fromBase64"), "undefined")
 
 
 class WithoutScript(unittest.TestCase):
