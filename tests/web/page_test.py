@@ -599,6 +599,26 @@ class Answer(PageTest):
                          ["Type a code, and tarven's answer shows here.", ""])
         self.assertNotIn("#", self.page.script("return location.href"))
 
+    def test_answer_before_stays_until_the_pause(self):
+        """A value being typed leaves the answer before in its place, so
+        that nothing under it moves, until the new one replaces it."""
+        cases = [("code", "11", report(4, "Hardware error", 17, CODE_17_TEXT)),
+                 ("command", "/s:4 /e:0", report(4, "Hardware error", 0, CODE_0_TEXT))]
+        for field, keys, shown in cases:
+            with self.subTest(field=field):
+                self.page.open()
+                self.page.driver.type_into("bios", "0402")
+                self.page.script("""
+                    window.shown = [];
+                    const stdout = document.getElementById('stdout');
+                    new MutationObserver(() => window.shown.push(stdout.textContent))
+                        .observe(stdout, {childList: true, characterData: true, subtree: true});
+                    """)
+                self.page.driver.type_into(field, browser.CONTROL + "a")
+                self.page.driver.press(browser.DELETE + keys)
+                self.page.driver.wait_until(lambda: self.page.outputs()[0] == shown)
+                self.assertEqual(self.page.script("return window.shown"), [shown])
+
     def test_typed_command_line_becomes_the_link(self):
         self.page.open()
         self.type_into({"command": '/s:4 /e:2 ["x"]'})
