@@ -1168,11 +1168,136 @@ class Accessibility(unittest.TestCase):
         self.assertEqual(landmarks, [1, 1, 1, 1])
 
 
+
+# Runs axe-core's rules on the page and gives what they found: each rule
+# that a node breaks (a violation), or that axe could not settle for a node
+# (incomplete), as a line.
+AXE_RUN = """
+    const done = arguments[0];
+    const kinds = ['violations', 'incomplete'];
+    axe.run(document, {resultTypes: kinds}).then(
+      (results) => done(kinds.flatMap((kind) => results[kind].map((rule) =>
+        `${kind}: ${rule.id} (${rule.impact}), ${rule.help}: ` +
+        rule.nodes.map((node) => node.target.join(' ')).join(', ')))),
+      (error) => done([`axe-core failed: ${error}`]));
+"""
+
+# The roles that may not be named (ARIA 1.2), as a <pre> is without one.
+ROLES_WITHOUT_NAMES = {"caption", "code", "deletion", "emphasis", "generic", "insertion",
+                       "none", "paragraph", "presentation", "strong", "subscript",
+                       "superscript"}
+
+
+class ScreenReaders(PageTest):
+    """axe-core in each state that a person brings the page to, in both
+    colour schemes, and what Chromium's accessibility tree tells a screen
+    reader."""
+
+    def states(self, page):
+        """Brings the page to each state in turn, as a person does, and
+        names it once it is there."""
+        page.open()
+        self.assertEqual(page.outputs(), ("", "", ""))
+        yield "the bare page"
+        page.type_into({"bios": "0311"})
+        self.assertEqual(page.outputs()[1:], ("", "0"))
+        yield "a typed BIOS code"
+        page.driver.type_into("bios", browser.CONTROL + "a")
+        page.driver.press(browser.DELETE + "03x1")
+        page.settle()
+        self.assertEqual(
+            page.script("return document.getElementById('bios').getAttribute('aria-invalid')"),
+            "true")
+        yield "a bad value left"
+        page.open("/s:3%20/e:17")
+        self.assertEqual(page.wait_for_outputs()[1:], ("", "0"))
+        yield "a link's report"
+        page.open("/s:4")
+        self.assertEqual(page.wait_for_outputs()[1:], (MISSING_OPTIONS, "1"))
+        yield "tarven's own message"
+
+    def test_axe_finds_nothing(self):
+        """In every state of the page, and on the bare index.html of the
+        site, served as a host serves it, which adds its own lines to the
+        same page; in both schemes."""
+        try:
+            axe = pathlib.Path(OPTIONS.axe).read_text()
+        except FileNotFoundError:
+            self.fail(f"no axe-core at {OPTIONS.axe}: run 'npm ci --ignore-scripts' in tests/web")
+        with contextlib.ExitStack() as held:
+            pages = [(OPTIONS.page, None)]
+            if OPTIONS.site is not None:
+                address, _ = held.enter_context(static_host(OPTIONS.site))
+                pages.append((f"{address}/index.html", 1))
+            for dark in (False, True):
+                driver = held.enter_context(session(self, dark=True)) if dark else self.page.driver
+                for page, states in pages:
+                    self.check_with_axe(browser.Page(driver, page), axe, dark, states)
+
+    def check_with_axe(self, page, axe, dark, states):
+        """Runs axe-core in the first states of the page, or all of them."""
+        for state in itertools.islice(self.states(page), states):
+            with self.subTest(page=page.url.rpartition("/")[2], state=state, dark=dark):
+                # The page's policy lets no script in: the driver puts it
+                # in, once for each page loaded.
+                if page.script("return typeof axe === 'undefined'"):
+                    page.script(axe)
+                self.assertEqual(page.driver.async_script(AXE_RUN), [])
+
+    def element(self, expression):
+        """The element that the expression gives, as Chromium's protocol
+        refers to it."""
+        return self.page.driver.devtools(
+            "Runtime.evaluate", {"expression": expression})["result"]["objectId"]
+
+    def accessibility_node(self, element_id):
+        """Chromium's node of the accessibility tree for the element, and
+        its properties as a dict."""
+        node = self.page.driver.devtools("Accessibility.getPartialAXTree", {
+            "objectId": self.element(f"document.getElementById('{element_id}')"),
+            "fetchRelatives": False})["nodes"][0]
+        properties = {item["name"]: item["value"].get("value")
+                      for item in node.get("properties", [])}
+        return node, properties
+
+    def check_named(self, element_id):
+        node, _ = self.accessibility_node(element_id)
+        self.assertFalse(node["ignored"])
+        self.assertNotEqual(node["name"]["value"], "")
+        self.assertNotIn(node["role"]["value"], ROLES_WITHOUT_NAMES)
+
+    @needs("devtools", "no accessibility tree of the browser's own to read")
+    def test_accessibility_tree(self):
+        page = self.page
+        page.open()
+        page.type_into({"bios": "0311"})
+        answer, properties = self.accessibility_node("result")
+        self.assertEqual((answer["role"]["value"], properties.get("live"),
+                          properties.get("atomic")), ("region", "polite", True))
+        self.check_named("stdout")
+        # The word before the command field is there to be seen, not heard.
+        form = "document.getElementById('command').form"
+        seen = page.script(f"""
+            return Array.from({form}.querySelectorAll('*'), (element) =>
+              element.textContent.trim() === 'tarven' && element.checkVisibility())
+              .includes(true);
+            """)
+        self.assertTrue(seen, "no word tarven to be seen in the form")
+        heard = page.driver.devtools("Accessibility.queryAXTree", {
+            "objectId": self.element(form), "accessibleName": "tarven"})["nodes"]
+        self.assertEqual([node["role"]["value"] for node in heard if not node["ignored"]], [])
+        page.open("/s:4")
+        page.wait_for_outputs()
+        self.check_named("stderr")
+
 def main():
     global OPTIONS
     parser = argparse.ArgumentParser(description=__doc__)
     browser.add_engine_options(parser)
     parser.add_argument("--site", help="the built site's folder, to test it offline")
+    parser.add_argument("--axe", default=pathlib.Path(__file__).resolve().parent
+                        / "node_modules/axe-core/axe.min.js",
+                        help="axe-core's axe.min.js, as npm installs it")
     parser.add_argument("page", help="the built tarven.html")
     parser.add_argument("tests", nargs="*", help="the tests to run (all by default)")
     OPTIONS = parser.parse_args()
