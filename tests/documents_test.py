@@ -36,6 +36,7 @@ README_BIOS_ROW = re.compile(r"\| `(?P<bios>[0-9A-F]{4})` \| 0x(?P<key_hex>[0-9A
                              r"(?P<key>\d+) \| 0x(?P<code_hex>[0-9A-F]{2}) = (?P<code>\d+) \| "
                              r"`(?P<command>[^`]*)` \|")
 HEX_DIGITS = list("0123456789ABCDEF")
+NUMBER_WORDS = "zero one two three four five six seven eight nine ten eleven twelve".split()
 PAGE_SOURCE = SOURCE / "man" / "tarven.1.in"
 
 # Set by main() from the command line.
@@ -294,6 +295,28 @@ class BiosTables(unittest.TestCase):
                                  [HEX_DIGITS[high], *(str(high * 16 + low) for low in range(16))])
 
 
+class ReleaseFiles(unittest.TestCase):
+    def test_readme_names_what_make_release_makes(self):
+        if OPTIONS.windows:
+            self.skipTest("README.md is checked with the Linux program")
+        # The README shows the amd64 package.
+        made = subprocess.run([str(SOURCE / "packaging" / "make_release"), "--list",
+                               OPTIONS.version, "amd64"],
+                              capture_output=True, check=True, text=True).stdout.split()
+        readme = source_document(SOURCE / "README.md")
+        header = readme.lines.index("| file | for whom | what it holds |")
+        listed = []
+        for line in readme.lines[header + 2:]:
+            if not line.startswith("|"):
+                break
+            listed.append(re.match(r"\| `([^`]+)` \|", line)[1])
+        self.assertEqual(listed, made, "README.md's table of release files")
+        count = re.search(r"A release is (\w+) files", " ".join(readme.lines))
+        self.assertTrue(count, "README.md does not say how many files a release is")
+        self.assertEqual(NUMBER_WORDS.index(count[1]), len(made),
+                         f"README.md says that a release is {count[1]} files")
+
+
 def main():
     global OPTIONS, PROGRAM
     parser = argparse.ArgumentParser(description=__doc__,
@@ -304,6 +327,8 @@ def main():
     parser.add_argument("--groff", default="groff", help="the groff that renders the page")
     parser.add_argument("--page", type=pathlib.Path, required=True,
                         help="the manual page as built")
+    parser.add_argument("--version", required=True,
+                        help="tarven's version, which the release files' names carry")
     parser.add_argument("command", nargs="+",
                         help="the tarven executable, after an emulator and its options if any")
     OPTIONS = parser.parse_args()
