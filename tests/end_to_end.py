@@ -706,10 +706,12 @@ class DosShell(ProgramTest):
             ("TARVEN /S:4/E:2 >{}", b"", 1),
             ("TARVEN /S:4 /E:2 > NUL", None, 0),
             ("TARVEN /S:4 > NUL", None, 1),
-            # The batch file that TARVEN.TXT shows, run by a second shell,
+            # A batch file that passes its %1 and %2 on, run by a second shell,
             # which takes the redirection that CALL would not pass on.
             ("%COMSPEC% /C SENSE 4 2 >{}", EXAMPLE, 0),
             ("%COMSPEC% /C SENSE 4 41 >{}", key_4_code_41, 0),
+            # No case of tarven's returns more than 1: the ladder's top rung.
+            ("EXIT2 >{}", b"", 2),
         ]
         commands = []
         for n, (line, *_) in enumerate(cases, start=1):
@@ -720,6 +722,8 @@ class DosShell(ProgramTest):
             "SENSE.BAT": b"@ECHO OFF\r\nTARVEN /S:%1 /E:%2\r\n"
                          b"IF ERRORLEVEL 1 ECHO The report failed\r\n",
             "STATUS.TXT": b"",
+            # MOV AX,4C02h; INT 21h: ends with return code 2.
+            "EXIT2.COM": bytes([0xB8, 0x02, 0x4C, 0xCD, 0x21]),
         }
         left = PLATFORM.run_commands(commands, files)
         statuses = dict(line.split(maxsplit=1)
@@ -732,7 +736,8 @@ class DosShell(ProgramTest):
                     self.assertEqual(self.text(left.get(f"{n}.OUT", b"(none)")), output)
                 # The batch file's second shell need not pass the return code on.
                 if not line.startswith("%COMSPEC%"):
-                    self.assertEqual(statuses.get(str(n), "(none)").strip(), str(status))
+                    rung = "2 or more" if status >= 2 else str(status)
+                    self.assertEqual(statuses.get(str(n), "(none)").strip(), rung)
 
 
 def main():
