@@ -275,9 +275,6 @@ class QemuDos(Dos):
     full_drive = "B"
     # qemu and DOS agree on the geometry of a floppy of 360 KB and more.
     full_floppy = ["360"]
-    # Seconds for booting, then for each case.
-    BOOT_TIME = 30
-    CASE_TIME = 1
     # DOS's time to make a file grows with the files in its directory, so a
     # long batch runs as several of this many cases, side by side.
     BATCH = 64
@@ -291,18 +288,19 @@ class QemuDos(Dos):
         self.runs_by_path = system.runs_by_path
 
     def boot(self, folder, commands, files, drive_b=None, cases=0):
-        timeout = self.BOOT_TIME + self.CASE_TIME * cases
         qemu_dos = self.qemu_dos
-        machine = qemu_dos.boot(self.floppy, folder.parent / "A.IMG", commands, files,
-                                drive_b, timeout, qemu_dos.Tools(self.tools.qemu,
-                                                                 self.tools.mcopy))
+        machine = qemu_dos.boot(self.name, self.floppy, folder.parent / "A.IMG", commands, files,
+                                drive_b, cases, qemu_dos.Tools(self.tools.qemu, self.tools.mcopy))
+        # For the log: how near a boot came to its limit.
+        print(f"\n{self.name}: a boot of {len(commands)} lines and {cases} cases took "
+              f"{machine.seconds:.1f} s of {machine.limit:.0f}", file=sys.stderr)
         # What DOS wrote, back into the folder.
         subprocess.run([self.tools.mcopy, "-s", "-o", "-n", "-i", str(machine.image),
                         f"::{folder.name}", str(folder.parent)], check=True,
                        capture_output=True)
         # Whatever it left, a batch that ended by the time limit is no pass.
         if not machine.ended:
-            raise AssertionError(f"{self.name}: {qemu_dos.describe_failure(machine, timeout)}")
+            raise AssertionError(f"{self.name}: {qemu_dos.describe_failure(machine)}")
         return f"{self.name}'s console showed:\n{qemu_dos.last_lines(machine)}"
 
     def run_lines(self, lines):
