@@ -14,10 +14,12 @@ import os
 import pathlib
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from typing import NamedTuple
 
@@ -231,17 +233,40 @@ class DosBox(Dos):
     full_floppy = ["-F", "12", "-g", "1/8", "-M", "0xFE", "-s", "1", "-r", "64", "-D", "0",
                    "160"]
 
-    def session(self, folder, floppy, _):
+    # A session's start and each case, in seconds, as the DOS workflow's
+    # cases took them on a busy machine, rounded up.
+    START_TIME = 2.0
+    CASE_TIME = 0.01
+
+    def run_lines(self, lines):
+        # All again, from a new folder, if DOSBox dies of a signal.
+        qemu_dos = dos_module("qemu_dos")
+        return qemu_dos.again_on_death(lambda: super(DosBox, self).run_lines(lines),
+                                       self.tools.dosbox)
+
+    def session(self, folder, floppy, cases):
+        qemu_dos = dos_module("qemu_dos")
         commands = ["-c", f"mount c {folder}"]
         if floppy:
             commands += ["-c", f"imgmount a {floppy.image} -t floppy"]
         environment = dict(os.environ, HOME=str(folder.parent), SDL_VIDEODRIVER="dummy",
                            SDL_AUDIODRIVER="dummy")
-        session = subprocess.run(
-            [self.tools.dosbox, *commands, "-c", "c:",
-             "-c", "RUNNER TARVEN.COM CASES.TXT", "-c", "exit"],
-            stdin=subprocess.DEVNULL, capture_output=True, env=environment,
-            timeout=120, check=False)
+        limit = qemu_dos.SLACK * (self.START_TIME + self.CASE_TIME * cases)
+        started = time.monotonic()
+        try:
+            session = subprocess.run(
+                [self.tools.dosbox, *commands, "-c", "c:",
+                 "-c", "RUNNER TARVEN.COM CASES.TXT", "-c", "exit"],
+                stdin=subprocess.DEVNULL, capture_output=True, env=environment,
+                timeout=limit, check=False)
+        except subprocess.TimeoutExpired as expired:
+            raise AssertionError(f"DOSBox did not end within {limit:.0f} s, for {cases} cases: "
+                                 f"{(expired.stdout or b'')[-2000:]!r}") from None
+        if session.returncode < 0:
+            raise qemu_dos.Death(f"{signal.Signals(-session.returncode).name}: "
+                                 f"{session.stderr[-2000:]!r}")
+        print(f"\nDOSBox: a session of {cases} cases took {time.monotonic() - started:.1f} s "
+              f"of {limit:.0f}", file=sys.stderr)
         return f"DOSBox said: {session.stdout[-2000:]!r}"
 
 

@@ -65,7 +65,7 @@ class BatchFile(unittest.TestCase):
                 with qemu_dos.Console(image, TOOLS) as console:
                     return [console.run(prompt, example.command) for example, _ in runs]
 
-            screens = qemu_dos.again_on_death(session, TOOLS)
+            screens = qemu_dos.again_on_death(session, TOOLS.qemu)
         for (example, batch_file), shown in zip(runs, screens):
             print("\n".join(shown), end="\n\n")
             with self.subTest(command=example.prompt + example.command):

@@ -80,7 +80,7 @@ def typed(tools, image, steps, batch_files=None):
             console.end(steps[-1].prompt)
             return screens
 
-    for example, screen in zip(steps, qemu_dos.again_on_death(session, tools)):
+    for example, screen in zip(steps, qemu_dos.again_on_death(session, tools.qemu)):
         print("\n".join(screen), end="\n\n")
         shown = [example.prompt + example.command, *example.shown]
         batch_file = document_examples.batch_file_of(example, batch_files or {})

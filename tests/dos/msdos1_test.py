@@ -44,7 +44,7 @@ class Dos1(unittest.TestCase):
                 prepared["image"] = image.read_bytes()
                 return qemu_dos.start(image, qemu_dos.time_limit(KERNEL, count), tools=TOOLS)
 
-            machine = qemu_dos.again_on_death(attempt, TOOLS)
+            machine = qemu_dos.again_on_death(attempt, TOOLS.qemu)
             before = prepared["image"]
             self.assertTrue(machine.ended, qemu_dos.describe_failure(machine))
             # COMMAND.COM shows each batch line after its prompt, and a CR LF

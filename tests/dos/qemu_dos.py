@@ -160,12 +160,12 @@ def boot(kernel, floppy, image, commands, files=(), drive_b=None, cases=0, tools
     def attempt():
         lines = prepare(floppy, image, commands, files, tools, dos_1)
         return start(image, time_limit(kernel, lines, cases), drive_b, tools)
-    return again_on_death(attempt, tools)
+    return again_on_death(attempt, tools.qemu)
 
 
-def again_on_death(attempt, tools=Tools()):
-    """What attempt() gives, called again while qemu dies of a signal in it,
-    up to MOST_DEATHS times; each death is named."""
+def again_on_death(attempt, emulator=Tools().qemu):
+    """What attempt() gives, called again while the emulator dies of a
+    signal in it, up to MOST_DEATHS times; each death is named."""
     deaths = []
     while True:
         try:
@@ -173,13 +173,13 @@ def again_on_death(attempt, tools=Tools()):
         except Death as death:
             deaths.append(str(death))
             if len(deaths) == MOST_DEATHS:
-                raise RuntimeError(f"{tools.qemu} died in {MOST_DEATHS} boots in a row: "
+                raise RuntimeError(f"{emulator} died in {MOST_DEATHS} sessions in a row: "
                                    + "; ".join(deaths)) from death
-            print(f"{tools.qemu} died, booting again: {death}", file=sys.stderr)
+            print(f"{emulator} died, starting again: {death}", file=sys.stderr)
 
 
 class Death(Exception):
-    """qemu itself ended by a signal."""
+    """The emulator itself ended by a signal."""
 
 
 def machine_command(image, serial, drive_b=None, tools=Tools()):
