@@ -69,12 +69,12 @@ def floppy_sequence(found):
     return found[starts[0]:removal], found[removal]
 
 
-def typed(tools, image, steps, batch_files=None):
-    """Boots the image and types each example at its prompt; fails unless
-    the screen then shows what the text shows under it, where it shows
-    anything; then ends the machine."""
+def typed(tools, origin, image, steps, batch_files=None):
+    """Boots a copy of the origin's image and types each example at its
+    prompt; fails unless the screen then shows what the text shows under
+    it, where it shows anything; then ends the machine."""
     def session():
-        qemu_dos.prepare(image, image, [], (), tools, end=False)
+        qemu_dos.prepare(origin, image, [], (), tools, end=False)
         with qemu_dos.Console(image, tools) as console:
             screens = [console.run(example.prompt, example.command) for example in steps]
             console.end(steps[-1].prompt)
@@ -107,10 +107,11 @@ def check(tools, folder, package, work):
         raise Failure(f"{TEXT} shows no batch file and its run")
     for name, lines in batch_files.items():
         (work / f"{name}.BAT").write_bytes("".join(f"{line}\r\n" for line in lines).encode())
-    shutil.copyfile(folder / "FREEDOS.IMG", image)
-    qemu_dos.add_files(tools, image, [package, folder / "FDINST.EXE", folder / "FDNPKG16.CFG",
-                                      *(work / f"{name}.BAT" for name in batch_files)])
-    typed(tools, image, [*sequence, *batch_runs], batch_files)
+    floppy = work / "FLOPPY.IMG"
+    shutil.copyfile(folder / "FREEDOS.IMG", floppy)
+    qemu_dos.add_files(tools, floppy, [package, folder / "FDINST.EXE", folder / "FDNPKG16.CFG",
+                                       *(work / f"{name}.BAT" for name in batch_files)])
+    typed(tools, floppy, image, [*sequence, *batch_runs], batch_files)
     installed = files_under(tools, image, dosdir, work)
     print(f"installed: {' '.join(installed)}")
     listing = f"PACKAGES/{PACKAGE}.LST"
@@ -123,7 +124,9 @@ def check(tools, folder, package, work):
 
     # Later, with the variables set again as the text says.
     variables = [example for example in sequence if FDINST_VARIABLES.fullmatch(example.command)]
-    typed(tools, image, [*variables, removal])
+    installed_image = work / "INSTALLED.IMG"
+    shutil.copyfile(image, installed_image)
+    typed(tools, installed_image, image, [*variables, removal])
     left = files_under(tools, image, dosdir, work)
     if left:
         raise Failure(f"the removal left {left} under %DOSDIR%")

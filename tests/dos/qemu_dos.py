@@ -126,9 +126,15 @@ def read_file(tools, image, name):
     return result.stdout if result.returncode == 0 else None
 
 
+def screen_rows(dump):
+    """The text of each row of a dump of the screen, without blanks at its
+    end."""
+    return [dump[row * COLUMNS * 2:(row + 1) * COLUMNS * 2:2].decode("cp437").rstrip()
+            for row in range(ROWS)]
+
+
 def screen_text(dump):
-    rows = [dump[row * COLUMNS * 2:(row + 1) * COLUMNS * 2:2] for row in range(ROWS)]
-    return "\n".join(row.decode("cp437").rstrip() for row in rows).strip("\n")
+    return "\n".join(screen_rows(dump)).strip("\n")
 
 
 def prepare(floppy, image, commands, files=(), tools=Tools(), dos_1=False, end=True):
@@ -324,11 +330,10 @@ class Console:
     def screen(self):
         cells = self.qmp.memory(SCREEN, COLUMNS * ROWS * 2, self.directory.name)
         column, row = self.qmp.memory(CURSOR, 2, self.directory.name)
-        return Screen([cells[row * COLUMNS * 2:(row + 1) * COLUMNS * 2:2].decode("cp437").rstrip()
-                       for row in range(ROWS)], (column, row))
+        return Screen(screen_rows(cells), (column, row))
 
     def wait_for(self, state, what):
-        """The screen once state(screens) holds of the screens read so far,
+        """The screen once state(screens) holds of the last screens read,
         the last first."""
         screens = [self.screen()]
         changed = time.monotonic()
@@ -338,6 +343,7 @@ class Console:
                                    f"{screens[0].text()}")
             time.sleep(self.POLL)
             screens.insert(0, self.screen())
+            del screens[self.STEADY:]
             if screens[0] != screens[1]:
                 changed = time.monotonic()
         return screens[0]
