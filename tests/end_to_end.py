@@ -233,8 +233,9 @@ class DosBox(Dos):
     full_floppy = ["-F", "12", "-g", "1/8", "-M", "0xFE", "-s", "1", "-r", "64", "-D", "0",
                    "160"]
 
-    # A session's start and each case, in seconds, as the DOS workflow's
-    # cases took them on a busy machine, rounded up.
+    # A session's start and each case, in seconds, rounded well up: 0.7 s
+    # for a session of one case and 1.5 s for one of 512, idle and at a
+    # load of 31 on 15 cores alike. A session may take SLACK times that.
     START_TIME = 2.0
     CASE_TIME = 0.01
 
