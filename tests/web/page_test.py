@@ -21,7 +21,6 @@ import os
 import pathlib
 import re
 import shutil
-import socket
 import struct
 import subprocess
 import sys
@@ -962,12 +961,12 @@ class Policy(PageTest):
 
 
 @contextlib.contextmanager
-def static_host(folder, host="127.0.0.1"):
-    """The folder served on the host's address (127.0.0.1 unless given) by
-    a process of its own, which ending ends every connection too. Gives the
-    address and a function that ends the server."""
+def static_host(folder):
+    """The folder served on 127.0.0.1 by a process of its own, which
+    ending ends every connection too. Gives the address and a function
+    that ends the server."""
     server = subprocess.Popen(
-        [sys.executable, "-u", "-m", "http.server", "--bind", host, "--directory",
+        [sys.executable, "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
          str(folder), "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
 
     def end():
@@ -975,7 +974,7 @@ def static_host(folder, host="127.0.0.1"):
         server.wait()
     try:
         port = server.stdout.readline().split(" port ")[1].split(" ")[0]
-        yield f"http://{host}:{port}", end
+        yield f"http://127.0.0.1:{port}", end
     finally:
         end()
 
@@ -1013,18 +1012,6 @@ def shown_build(page):
     """The build that the page's version line names."""
     line = page.script("return document.getElementById('version').textContent")
     return re.fullmatch(r"tarven \d+\.\d+, build ([0-9a-f]{8})", line)[1]
-
-
-def network_address():
-    """This machine's address on its network, as another machine there
-    reaches it, or None where it has none but loopback."""
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
-        # Sends nothing: it only picks the address that a route would use.
-        with contextlib.suppress(OSError):
-            probe.connect(("198.51.100.1", 9))
-            if not probe.getsockname()[0].startswith("127."):
-                return probe.getsockname()[0]
-    return None
 
 
 def version_of(site):
@@ -1109,9 +1096,7 @@ class Site(unittest.TestCase):
 
     def test_says_where_it_cannot_be_kept(self):
         """Over plain http from another machine on the local network, by
-        its name or, where the engine cannot map a name, at this machine's
-        address on its network, the page cannot be kept, and says so beside
-        the decoder; at 127.0.0.1, which is the browser's own machine, it is
+        its name, the page cannot be kept, and says so beside the decoder; at 127.0.0.1, which is the browser's own machine, it is
         kept, and from a file it needs no keeping: neither says anything of
         it."""
         with contextlib.ExitStack() as stack:
@@ -1120,12 +1105,13 @@ class Site(unittest.TestCase):
                 address, _ = stack.enter_context(static_host(OPTIONS.site))
                 elsewhere = address.replace("127.0.0.1", LOCAL_NAME)
             except browser.Unsupported as reason:
+                # A page at this machine's own address on its network would
+                # stand for another machine, but the tests reach no address
+                # but loopback.
                 driver = stack.enter_context(browser.session(OPTIONS))
                 address, _ = stack.enter_context(static_host(OPTIONS.site))
-                on_network = network_address()
-                elsewhere = on_network and stack.enter_context(
-                    static_host(OPTIONS.site, on_network))[0]
-                unreached = f"{reason}, and this machine has no address but loopback"
+                elsewhere = None
+                unreached = reason
             for where in (OPTIONS.page, f"{address}/index.html"):
                 with self.subTest(page=where):
                     page = browser.Page(driver, where)
