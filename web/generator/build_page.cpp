@@ -251,17 +251,22 @@ constexpr Variant site_page{
 // known; the service worker's template holds it too.
 constexpr std::string_view version_mark = "@version@";
 
+// What every page of a build is made of, beside its template.
+struct Build {
+    std::filesystem::path template_folder;
+    std::string_view module;
+    std::string_view release;
+};
+
 // What stands for @NAME@: generated, or the file NAME beside the template.
-std::optional<std::string> replacement(std::string_view name,
-                                       const std::filesystem::path& template_folder,
-                                       std::string_view module, std::string_view release,
+std::optional<std::string> replacement(std::string_view name, const Build& build,
                                        const Variant& variant)
 {
     if (name == "policy") {
         return std::string(shared_policy).append(variant.policy_rest);
     }
     if (name == "release") {
-        return std::string(release);
+        return std::string(build.release);
     }
     if (name == "version") {
         return std::string(version_mark);
@@ -271,10 +276,10 @@ std::optional<std::string> replacement(std::string_view name,
     }
     if (name == "site-script") {
         return variant.script_file.empty() ? std::string()
-                                           : read_file(template_folder / variant.script_file);
+                                           : read_file(build.template_folder / variant.script_file);
     }
     if (name == "module") {
-        return base64(module);
+        return base64(build.module);
     }
     if (name == "sense-key-rows") {
         return sense_key_rows();
@@ -289,7 +294,7 @@ std::optional<std::string> replacement(std::string_view name,
         return escape_html(vendor_unique_text);
     }
     if (name.find('.') != std::string_view::npos && name.find('/') == std::string_view::npos) {
-        return read_file(template_folder / name);
+        return read_file(build.template_folder / name);
     }
     return std::nullopt;
 }
@@ -301,9 +306,7 @@ bool is_name_character(char c)
 
 // Fills in the template; an @ that does not begin a name stays as it is
 // (CSS's @media). Gives no page when a name is unknown or its file unread.
-std::optional<std::string> fill_in(std::string_view page_template,
-                                   const std::filesystem::path& template_folder,
-                                   std::string_view module, std::string_view release,
+std::optional<std::string> fill_in(std::string_view page_template, const Build& build,
                                    const Variant& variant)
 {
     std::string out;
@@ -325,8 +328,7 @@ std::optional<std::string> fill_in(std::string_view page_template,
             continue;
         }
         const std::string_view name = page_template.substr(sign + 1, end - sign - 1);
-        std::optional<std::string> text =
-            replacement(name, template_folder, module, release, variant);
+        std::optional<std::string> text = replacement(name, build, variant);
         if (!text) {
             static_cast<void>(std::fprintf(stderr, "build_page: nothing to put for @%.*s@\n",
                                            static_cast<int>(name.size()), name.data()));
@@ -361,8 +363,7 @@ void stamp(std::string& text, std::string_view version)
 }
 
 bool write_site(const std::filesystem::path& folder, std::string_view page_template,
-                const std::filesystem::path& template_folder, std::string_view module,
-                std::string_view release)
+                const Build& build)
 {
     std::error_code failed;
     std::filesystem::create_directories(folder, failed);
@@ -371,10 +372,11 @@ bool write_site(const std::filesystem::path& folder, std::string_view page_templ
             std::fprintf(stderr, "build_page: %s: %s\n", folder.c_str(), failed.message().c_str()));
         return false;
     }
-    const std::optional<std::string> page =
-        fill_in(page_template, template_folder, module, release, site_page);
-    const std::optional<std::string> worker = read_file(template_folder / "service-worker.js");
-    const std::optional<std::string> manifest = read_file(template_folder / "manifest.webmanifest");
+    const std::optional<std::string> page = fill_in(page_template, build, site_page);
+    const std::optional<std::string> worker =
+        read_file(build.template_folder / "service-worker.js");
+    const std::optional<std::string> manifest =
+        read_file(build.template_folder / "manifest.webmanifest");
     if (!page || !worker || !manifest) {
         static_cast<void>(std::fputs("build_page: the site's files are not all there\n", stderr));
         return false;
@@ -428,9 +430,8 @@ int main(int argc, char* argv[])
         std::perror(page_template ? arguments[2] : arguments[1]);
         return 1;
     }
-    const std::string_view release = arguments[3];
-    std::optional<std::string> page =
-        fill_in(*page_template, template_path.parent_path(), *module, release, single_page);
+    const Build build{template_path.parent_path(), *module, arguments[3]};
+    std::optional<std::string> page = fill_in(*page_template, build, single_page);
     if (!page) {
         return 1;
     }
@@ -438,8 +439,7 @@ int main(int argc, char* argv[])
     if (!write_file(arguments[4], *page)) {
         return 1;
     }
-    if (arguments.size() == 6 &&
-        !write_site(arguments[5], *page_template, template_path.parent_path(), *module, release)) {
+    if (arguments.size() == 6 && !write_site(arguments[5], *page_template, build)) {
         return 1;
     }
     return 0;
