@@ -22,8 +22,9 @@ PHONE_HEIGHT = 640
 ENGINES = ("chromium", "webkit", "firefox")
 
 # What a test may need beyond the common Driver, by engine: Chromium's own
-# protocol (its record of requests, its installability check).
-FEATURES = {"chromium": {"devtools"}, "webkit": set(), "firefox": set()}
+# protocol (its record of requests, its installability check), and a window
+# that has the system's focus, as headless Firefox's never has.
+FEATURES = {"chromium": {"devtools", "focus"}, "webkit": {"focus"}, "firefox": set()}
 
 WEBKIT_BROWSER = pathlib.Path(__file__).resolve().parent / "webkit_browser.py"
 
@@ -145,6 +146,11 @@ class Driver:
         screen, or what a phone's on-screen keyboard leaves of it, is."""
         raise Unsupported("no way to give the page a viewport of another size")
 
+    def console_errors(self):
+        """The errors that the engine's console has logged since the last
+        call, a refusal by the page's policy among them."""
+        raise Unsupported("no record of what the console logs")
+
     def wait_until(self, condition, seconds=10):
         deadline = time.monotonic() + seconds
         while not condition():
@@ -201,6 +207,10 @@ class ChromiumDriver(SeleniumDriver):
         if self.settings.get("no_cache"):
             self.devtools("Network.setCacheDisabled", {"cacheDisabled": True})
 
+    def console_errors(self):
+        return [entry["message"] for entry in self.selenium.get_log("browser")
+                if entry["level"] == "SEVERE"]
+
     def set_viewport(self, width, height):
         self.devtools("Emulation.setDeviceMetricsOverride", {
             "width": width, "height": height, "deviceScaleFactor": 2, "mobile": width < 600})
@@ -213,7 +223,9 @@ class BidiDriver(Driver):
         super().__init__(engine)
         self.socket = socket
         self.sent = 0
+        self.logged = []
         self.send("session.new", {"capabilities": {}})
+        self.send("session.subscribe", {"events": ["log.entryAdded"]})
         self.context = self.send("browsingContext.getTree", {})["contexts"][0]["context"]
 
     def send(self, method, parameters):
@@ -223,6 +235,8 @@ class BidiDriver(Driver):
             message = json.loads(self.socket.recv())
             if message.get("id") == self.sent:
                 break
+            if message.get("method") == "log.entryAdded":
+                self.logged.append(message["params"])
         if message["type"] == "error":
             raise RuntimeError(f"{method}: {message['error']}: {message['message']}")
         return message["result"]
@@ -275,6 +289,13 @@ class BidiDriver(Driver):
     def async_script(self, code, *arguments):
         return self.call(ASYNC_WRAPPER % code, arguments)
 
+    def console_errors(self):
+        # A command's answer comes after what was logged before it.
+        self.script("")
+        errors = [entry["text"] for entry in self.logged if entry["level"] == "error"]
+        self.logged.clear()
+        return errors
+
     def press(self, keys):
         self.send("input.performActions", {"context": self.context, "actions": key_actions(keys)})
 
@@ -315,7 +336,7 @@ def chromium(options, settings):
         if not settings.get("javascript", True):
             chrome.add_experimental_option(
                 "prefs", {"profile.managed_default_content_settings.javascript": 2})
-        chrome.set_capability("goog:loggingPrefs", {"performance": "ALL"})
+        chrome.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
         service = Service(shutil.which(options.chromedriver) or str(options.chromedriver))
         selenium = webdriver.Chrome(service=service, options=chrome)
         try:
