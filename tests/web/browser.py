@@ -55,6 +55,14 @@ TAB, CONTROL, DELETE, ENTER, BACKSPACE = "\ue004", "\ue009", "\ue017", "\ue007",
 MODIFIERS = {"\ue008", "\ue009", "\ue00a", "\ue03d"}
 
 
+def time_limit(seconds):
+    """A limit of so many seconds on an idle machine, stretched by how busy
+    the machine is now, as other builds and browsers slow every step of an
+    engine alike."""
+    busy = os.getloadavg()[0] / (os.cpu_count() or 1)
+    return seconds * max(1.0, busy)
+
+
 def fragment(command_line):
     """The fragment of a link to the page that runs the command line, given
     as bytes or text."""
@@ -152,10 +160,13 @@ class Driver:
         raise Unsupported("no record of what the console logs")
 
     def wait_until(self, condition, seconds=10):
+        """Waits for the condition, for the seconds that time_limit makes
+        of them at most."""
+        seconds = time_limit(seconds)
         deadline = time.monotonic() + seconds
         while not condition():
             if time.monotonic() > deadline:
-                raise TimeoutError(f"{self.engine}: no change within {seconds} s")
+                raise TimeoutError(f"{self.engine}: no change within {seconds:.0f} s")
             time.sleep(0.02)
 
 
@@ -163,7 +174,7 @@ class SeleniumDriver(Driver):
     def __init__(self, engine, selenium):
         super().__init__(engine)
         self.selenium = selenium
-        self.selenium.set_script_timeout(60)
+        self.selenium.set_script_timeout(time_limit(60))
 
     def get(self, url):
         self.selenium.get(url)

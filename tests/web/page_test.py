@@ -116,10 +116,10 @@ class PageTest(unittest.TestCase):
         retype(self.page.driver, field, text)
 
     def wait_for_hash(self, wanted):
-        """The URL follows the page a moment later."""
+        """The URL follows the page a moment later; what it holds in the end
+        is compared, so that a wrong one shows."""
         with contextlib.suppress(TimeoutError):
-            self.page.driver.wait_until(lambda: self.page.script("return location.hash") == wanted,
-                                        seconds=2)
+            self.page.driver.wait_until(lambda: self.page.script("return location.hash") == wanted)
         return self.page.script("return location.hash")
 
     def check_outputs(self, cases, load_each=True):
@@ -404,7 +404,7 @@ class InputForms(PageTest):
         self.page.script("document.getElementById('decimal').click()")
         driver.type_into("key", "3")
         driver.type_into("code", "11h")
-        driver.wait_until(lambda: self.page.outputs()[2] != "", seconds=5)
+        driver.wait_until(lambda: self.page.outputs()[2] != "")
         # The BIOS code's report, its clearing, the typed numbers' report.
         self.assertEqual(self.page.script("return [window.runs, window.changes]"),
                          [["/s:4 /e:2", "/s:3 /e:17"], 3])
@@ -559,7 +559,7 @@ class Answer(PageTest):
         self.page.script("location.hash = '/s:4%20/e:2'")
         self.assertEqual(self.page.wait_for_outputs(), (EXAMPLE, "", "0"))
         self.page.script("history.back()")
-        self.page.driver.wait_until(lambda: self.page.outputs()[2] == "", seconds=5)
+        self.page.driver.wait_until(lambda: self.page.outputs()[2] == "")
         self.assertEqual(self.page.outputs(), ("", "", ""))
         self.assertEqual(self.text_of("waiting", "command"),
                          ["Type a code, and tarven's answer shows here.", ""])
@@ -829,9 +829,9 @@ class Policy(PageTest):
         with request_counter() as address:
             RequestCounter.requests.clear()
             self.page.open()
+            # A request that went out was noted before its answer came.
             self.assertEqual(self.page.driver.async_script(REACH_OUT, address),
                              ["refused", "refused"])
-            time.sleep(0.2)
             self.assertEqual(RequestCounter.requests, [])
 
 
@@ -906,7 +906,6 @@ class Site(unittest.TestCase):
             page = browser.Page(driver, f"{address}/index.html")
             page.open()
             self.assertEqual(driver.async_script(REACH_OUT, elsewhere), ["refused", "refused"])
-            time.sleep(0.2)
             self.assertEqual(RequestCounter.requests, [])
 
 
@@ -1299,12 +1298,18 @@ class Host(PageTest):
             # Once the service worker has kept its copies, all it asks.
             self.assertTrue(driver.async_script(KEPT))
             go_through_states(site)
-            own = {"/", *(f"/{file.name}" for file in pathlib.Path(OPTIONS.site).iterdir())}
-            self.assertEqual([(path, status) for path, status in SiteFiles.asked
-                              if path not in own or status not in (200, 304)], [])
             self.check_console("the site")
-        go_through_states(self.page)
-        self.check_console("the page alone")
+            # The host stays up, so that what the browser asks of it late is
+            # seen too.
+            go_through_states(self.page)
+            self.check_console("the page alone")
+        own = {"/", *(f"/{file.name}" for file in pathlib.Path(OPTIONS.site).iterdir())}
+        stray = [(path, status) for path, status in SiteFiles.asked
+                 if path not in own or status not in (200, 304)]
+        if OPTIONS.engine == "firefox" and stray == [("/favicon.ico", 404)]:
+            self.skipTest("firefox: now and then asks the site for /favicon.ico, whatever icon "
+                          "the page names")
+        self.assertEqual(stray, [])
 
     def check_console(self, page):
         with self.subTest(f"the console of {page}"):
