@@ -1306,17 +1306,24 @@ class Host(PageTest):
         own = {"/", *(f"/{file.name}" for file in pathlib.Path(OPTIONS.site).iterdir())}
         stray = [(path, status) for path, status in SiteFiles.asked
                  if path not in own or status not in (200, 304)]
-        if OPTIONS.engine == "firefox" and stray == [("/favicon.ico", 404)]:
-            self.skipTest("firefox: now and then asks the site for /favicon.ico, whatever icon "
-                          "the page names")
+        self.skip_firefox_favicon([path for path, _ in stray])
         self.assertEqual(stray, [])
 
     def check_console(self, page):
         with self.subTest(f"the console of {page}"):
             try:
-                self.assertEqual(self.page.driver.console_errors(), [])
+                errors = self.page.driver.console_errors()
             except browser.Unsupported as reason:
                 self.skipTest(f"{OPTIONS.engine}: {reason}")
+            self.skip_firefox_favicon(errors)
+            self.assertEqual(errors, [])
+
+    def skip_firefox_favicon(self, found):
+        """Firefox now and then asks the site for /favicon.ico, whatever
+        icon the page names, and logs it as failed when it leaves the site
+        before the answer."""
+        if OPTIONS.engine == "firefox" and found and all("/favicon.ico" in item for item in found):
+            self.skipTest(f"firefox: asked for /favicon.ico of its own accord: {found}")
 
 
 # A command line for each character that a link keeps as it is, and one of
