@@ -1,4 +1,4 @@
-"""How the page reads what is typed, as the README says it does (its part
+"""How the page reads what is typed, as the README says it does (its section
 "In a web browser"), written apart from page.js so that the page is held
 to what users are told: a number field takes hex digits, or hex digits
 after 0x or before h, and plain decimal digits as decimal once "My numbers
