@@ -13,6 +13,7 @@ import pathlib
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -379,10 +380,28 @@ def xvfb_display(xvfb):
         server.wait()
 
 
+# As many starts as a WebKit session gets: on a busy machine its driver
+# may ask the browser for a second session while the first is being made,
+# which the browser refuses, and then both wait for ever.
+WEBKIT_STARTS = 3
+
+
 @contextlib.contextmanager
 def webkit(options, settings):
     from selenium import webdriver
+    from selenium.webdriver.remote.remote_connection import RemoteConnection
     from selenium.webdriver.webkitgtk.options import Options
+
+    class WebKitGTK(webdriver.WebKitGTK):
+        """Ends its driver when no session starts, which Selenium's own
+        leaves running."""
+
+        def start_session(self, *arguments, **keywords):
+            try:
+                super().start_session(*arguments, **keywords)
+            except Exception:
+                self.service.stop()
+                raise
     if not settings.get("webassembly", True):
         raise Unsupported("WebKitGTK has no setting that turns WebAssembly off")
     with tempfile.TemporaryDirectory() as data, xvfb_display(options.xvfb) as display:
@@ -398,10 +417,20 @@ def webkit(options, settings):
         webkit_options.add_argument("--automation")
         previous = os.environ.get("DISPLAY")
         os.environ["DISPLAY"] = display
+        # Above the longest a script may take, so that only a hang ends.
+        RemoteConnection.set_timeout(time_limit(120))
         try:
-            selenium = webdriver.WebKitGTK(
-                executable_path=shutil.which(options.webkit_driver) or options.webkit_driver,
-                options=webkit_options)
+            for start in range(1, WEBKIT_STARTS + 1):
+                try:
+                    selenium = WebKitGTK(
+                        executable_path=shutil.which(options.webkit_driver) or options.webkit_driver,
+                        options=webkit_options)
+                    break
+                except Exception as failure:  # pylint: disable=broad-except
+                    if start == WEBKIT_STARTS:
+                        raise
+                    print(f"webkit: no session at start {start}: {failure!r}; starting again",
+                          file=sys.stderr)
         finally:
             if previous is None:
                 del os.environ["DISPLAY"]
