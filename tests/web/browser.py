@@ -536,9 +536,10 @@ class Page:
         self.openings += 1
         link = f"{self.url}?{self.openings}"
         self.driver.get(link if fragment is None else f"{link}#{fragment}")
-        # The fields take input once tarven has run.
+        # The fields take input once tarven has run. On a busy machine
+        # Firefox may answer the navigation while the page is not yet there.
         self.driver.wait_until(lambda: self.script(
-            "return !document.getElementById('decoder').disabled"))
+            "return document.getElementById('decoder')?.disabled === false"))
 
     def script(self, code, *arguments):
         return self.driver.script(code, *arguments)
