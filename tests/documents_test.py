@@ -8,7 +8,7 @@ row of their tables that convert a BIOS's hexadecimal report is checked.
 An example is a command at a prompt and what it prints, as
 document_examples.py tells them apart. A command with nothing under it
 shows no output to check. A DOS text types a batch file and runs it by its
-name; cmd.exe runs both under the emulator that runs the Windows program.
+name: those are typed to real DOS kernels by tests/dos/batch_file_test.py.
 
 A plain text shows the report's tab as a console does, with tab stops every
 eight columns from the example's indent; README.md keeps the tab itself."""
@@ -24,7 +24,7 @@ import tempfile
 import unittest
 from typing import Callable, NamedTuple
 
-from document_examples import BATCH_FILE, PROMPT
+from document_examples import BATCH_FILE, DOS_PROMPT, PROMPT
 import document_examples
 from end_to_end import Hosted
 
@@ -36,6 +36,7 @@ README_BIOS_ROW = re.compile(r"\| `(?P<bios>[0-9A-F]{4})` \| 0x(?P<key_hex>[0-9A
                              r"(?P<key>\d+) \| 0x(?P<code_hex>[0-9A-F]{2}) = (?P<code>\d+) \| "
                              r"`(?P<command>[^`]*)` \|")
 HEX_DIGITS = list("0123456789ABCDEF")
+NUMBER_WORDS = "zero one two three four five six seven eight nine ten eleven twelve".split()
 PAGE_SOURCE = SOURCE / "man" / "tarven.1.in"
 
 # Set by main() from the command line.
@@ -45,15 +46,13 @@ PROGRAM = None
 
 class Document(NamedTuple):
     """A text as its reader sees it: its lines without their ends, the line
-    end they all have, whether it shows tabs as a console does, where its
-    reader finds the text of a line, by number, and whether the checks of
-    the Windows program run its batch files' examples alone."""
+    end they all have, whether it shows tabs as a console does, and where
+    its reader finds the text of a line, by number."""
 
     lines: list
     line_end: bytes
     console_tabs: bool
     where: Callable[[int], str]
-    batch_files_alone: bool = False
 
 
 class Example(NamedTuple):
@@ -86,7 +85,7 @@ def page_source_line(command):
     return f", {PAGE_SOURCE.relative_to(SOURCE)}:{numbers[0]}" if len(numbers) == 1 else ""
 
 
-def rendered_document(name, text, line_end, preface=None, batch_files_alone=False):
+def rendered_document(name, text, line_end, preface=None):
     """A text that holds the manual page, after a preface if one is named:
     a line of the page is found by its section, whose heading stands at the
     start of a line, and an example by the line of the page's source too."""
@@ -102,7 +101,7 @@ def rendered_document(name, text, line_end, preface=None, batch_files_alone=Fals
         source = page_source_line(example["command"]) if example else ""
         return f"{name}:{number} (the manual page{section}{source})"
 
-    return Document(lines, line_end, True, where, batch_files_alone)
+    return Document(lines, line_end, True, where)
 
 
 def manual_page(platform):
@@ -124,16 +123,13 @@ def documents():
     windows_preface = SOURCE / "packaging" / "windows" / "preface.txt"
     windows = {"README.txt": rendered_document("README.txt", zip_text(windows_preface, 1),
                                                b"\r\n", windows_preface)}
-    # cmd.exe runs a DOS batch file as COMMAND.COM does; TARVEN.TXT's other
-    # commands are held to the Linux program.
-    dos = {"TARVEN.TXT": rendered_document("TARVEN.TXT", zip_text(dos_preface, 2), b"\r\n",
-                                           dos_preface, batch_files_alone=OPTIONS.windows)}
     if OPTIONS.windows:
-        return {**windows, **dos}
+        return windows
     return {
         "README.md": source_document(SOURCE / "README.md"),
         "tarven.1": rendered_document("tarven.1 as man shows it", manual_page(0), b"\n"),
-        **dos,
+        "TARVEN.TXT": rendered_document("TARVEN.TXT", zip_text(dos_preface, 2), b"\r\n",
+                                        dos_preface),
         **windows,
     }
 
@@ -204,14 +200,15 @@ def batch_file_names(document):
 
 def runs_batch_file(example, names):
     """Whether the example types one of the batch files named or runs it."""
-    return example.prompt == "C:\\>" and (BATCH_FILE.fullmatch(example.command) is not None
-                                          or example.command.split()[0].upper() in names)
+    return DOS_PROMPT.fullmatch(example.prompt) is not None and (
+        BATCH_FILE.fullmatch(example.command) is not None
+        or example.command.split()[0].upper() in names)
 
 
 def run(prompt, command):
     if prompt == "$ ":
         return run_in_posix_shell(command)
-    if prompt == "C:\\>":
+    if DOS_PROMPT.fullmatch(prompt):
         return run_at_dos_prompt(command)
     return Run(not_run="no PowerShell here")
 
@@ -229,18 +226,8 @@ class Examples(unittest.TestCase):
     def check(self, document, example):
         typed = f"{example.prompt}{example.command}"
         if runs_batch_file(example, batch_file_names(document)):
-            if not OPTIONS.windows:
-                self.skipTest(f"{example.where}: {typed}: a batch file runs in cmd.exe, where "
-                              "the Windows build's tests run it under wine, and under FreeDOS "
-                              "in the release's check")
-            batch_file = BATCH_FILE.fullmatch(example.command)
-            if batch_file:
-                # Where cmd.exe runs, as the document types it.
-                folder = pathlib.Path(PROGRAM.command[-1]).parent
-                (folder / f"{batch_file['name'].upper()}.BAT").write_bytes(
-                    b"".join(line.encode() + b"\r\n" for line in example.shown))
-        elif document.batch_files_alone:
-            self.skipTest(f"{example.where}: {typed}: held to the Linux program")
+            self.skipTest(f"{example.where}: {typed}: a batch file's run is typed to MS-DOS 2.0, "
+                          "MS-DOS 4.00 and FreeDOS by the DOS build's tests")
         outcome = run(example.prompt, example.command)
         if outcome.not_run:
             self.skipTest(f"{example.where}: {typed}: {outcome.not_run}")
@@ -294,6 +281,28 @@ class BiosTables(unittest.TestCase):
                                  [HEX_DIGITS[high], *(str(high * 16 + low) for low in range(16))])
 
 
+class ReleaseFiles(unittest.TestCase):
+    def test_readme_names_what_make_release_makes(self):
+        if OPTIONS.windows:
+            self.skipTest("README.md is checked with the Linux program")
+        # The README shows the amd64 package.
+        made = subprocess.run([str(SOURCE / "packaging" / "make_release"), "--list",
+                               OPTIONS.version, "amd64"],
+                              capture_output=True, check=True, text=True).stdout.split()
+        readme = source_document(SOURCE / "README.md")
+        header = readme.lines.index("| file | for whom | what it holds |")
+        listed = []
+        for line in readme.lines[header + 2:]:
+            if not line.startswith("|"):
+                break
+            listed.append(re.match(r"\| `([^`]+)` \|", line)[1])
+        self.assertEqual(listed, made, "README.md's table of release files")
+        count = re.search(r"A release is (\w+) files", " ".join(readme.lines))
+        self.assertTrue(count, "README.md does not say how many files a release is")
+        self.assertEqual(NUMBER_WORDS.index(count[1]), len(made),
+                         f"README.md says that a release is {count[1]} files")
+
+
 def main():
     global OPTIONS, PROGRAM
     parser = argparse.ArgumentParser(description=__doc__,
@@ -304,6 +313,8 @@ def main():
     parser.add_argument("--groff", default="groff", help="the groff that renders the page")
     parser.add_argument("--page", type=pathlib.Path, required=True,
                         help="the manual page as built")
+    parser.add_argument("--version", required=True,
+                        help="tarven's version, which the release files' names carry")
     parser.add_argument("command", nargs="+",
                         help="the tarven executable, after an emulator and its options if any")
     OPTIONS = parser.parse_args()

@@ -14,10 +14,12 @@ import os
 import pathlib
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from typing import NamedTuple
 
@@ -231,17 +233,41 @@ class DosBox(Dos):
     full_floppy = ["-F", "12", "-g", "1/8", "-M", "0xFE", "-s", "1", "-r", "64", "-D", "0",
                    "160"]
 
-    def session(self, folder, floppy, _):
+    # A session's start and each case, in seconds, rounded well up: 0.7 s
+    # for a session of one case and 1.5 s for one of 512, idle and at a
+    # load of 31 on 15 cores alike. A session may take SLACK times that.
+    START_TIME = 2.0
+    CASE_TIME = 0.01
+
+    def run_lines(self, lines):
+        # All again, from a new folder, if DOSBox dies of a signal.
+        qemu_dos = dos_module("qemu_dos")
+        return qemu_dos.again_on_death(lambda: super(DosBox, self).run_lines(lines),
+                                       self.tools.dosbox)
+
+    def session(self, folder, floppy, cases):
+        qemu_dos = dos_module("qemu_dos")
         commands = ["-c", f"mount c {folder}"]
         if floppy:
             commands += ["-c", f"imgmount a {floppy.image} -t floppy"]
         environment = dict(os.environ, HOME=str(folder.parent), SDL_VIDEODRIVER="dummy",
                            SDL_AUDIODRIVER="dummy")
-        session = subprocess.run(
-            [self.tools.dosbox, *commands, "-c", "c:",
-             "-c", "RUNNER TARVEN.COM CASES.TXT", "-c", "exit"],
-            stdin=subprocess.DEVNULL, capture_output=True, env=environment,
-            timeout=120, check=False)
+        limit = qemu_dos.SLACK * (self.START_TIME + self.CASE_TIME * cases)
+        started = time.monotonic()
+        try:
+            session = subprocess.run(
+                [self.tools.dosbox, *commands, "-c", "c:",
+                 "-c", "RUNNER TARVEN.COM CASES.TXT", "-c", "exit"],
+                stdin=subprocess.DEVNULL, capture_output=True, env=environment,
+                timeout=limit, check=False)
+        except subprocess.TimeoutExpired as expired:
+            raise AssertionError(f"DOSBox did not end within {limit:.0f} s, for {cases} cases: "
+                                 f"{(expired.stdout or b'')[-2000:]!r}") from None
+        if session.returncode < 0:
+            raise qemu_dos.Death(f"{signal.Signals(-session.returncode).name}: "
+                                 f"{session.stderr[-2000:]!r}")
+        print(f"\nDOSBox: a session of {cases} cases took {time.monotonic() - started:.1f} s "
+              f"of {limit:.0f}", file=sys.stderr)
         return f"DOSBox said: {session.stdout[-2000:]!r}"
 
 
@@ -275,9 +301,6 @@ class QemuDos(Dos):
     full_drive = "B"
     # qemu and DOS agree on the geometry of a floppy of 360 KB and more.
     full_floppy = ["360"]
-    # Seconds for booting, then for each case.
-    BOOT_TIME = 30
-    CASE_TIME = 1
     # DOS's time to make a file grows with the files in its directory, so a
     # long batch runs as several of this many cases, side by side.
     BATCH = 64
@@ -291,18 +314,19 @@ class QemuDos(Dos):
         self.runs_by_path = system.runs_by_path
 
     def boot(self, folder, commands, files, drive_b=None, cases=0):
-        timeout = self.BOOT_TIME + self.CASE_TIME * cases
         qemu_dos = self.qemu_dos
-        machine = qemu_dos.boot(self.floppy, folder.parent / "A.IMG", commands, files,
-                                drive_b, timeout, qemu_dos.Tools(self.tools.qemu,
-                                                                 self.tools.mcopy))
+        machine = qemu_dos.boot(self.name, self.floppy, folder.parent / "A.IMG", commands, files,
+                                drive_b, cases, qemu_dos.Tools(self.tools.qemu, self.tools.mcopy))
+        # For the log: how near a boot came to its limit.
+        print(f"\n{self.name}: a boot of {len(commands)} lines and {cases} cases took "
+              f"{machine.seconds:.1f} s of {machine.limit:.0f}", file=sys.stderr)
         # What DOS wrote, back into the folder.
         subprocess.run([self.tools.mcopy, "-s", "-o", "-n", "-i", str(machine.image),
                         f"::{folder.name}", str(folder.parent)], check=True,
                        capture_output=True)
         # Whatever it left, a batch that ended by the time limit is no pass.
         if not machine.ended:
-            raise AssertionError(f"{self.name}: {qemu_dos.describe_failure(machine, timeout)}")
+            raise AssertionError(f"{self.name}: {qemu_dos.describe_failure(machine)}")
         return f"{self.name}'s console showed:\n{qemu_dos.last_lines(machine)}"
 
     def run_lines(self, lines):
@@ -706,10 +730,12 @@ class DosShell(ProgramTest):
             ("TARVEN /S:4/E:2 >{}", b"", 1),
             ("TARVEN /S:4 /E:2 > NUL", None, 0),
             ("TARVEN /S:4 > NUL", None, 1),
-            # The batch file that TARVEN.TXT shows, run by a second shell,
+            # A batch file that passes its %1 and %2 on, run by a second shell,
             # which takes the redirection that CALL would not pass on.
             ("%COMSPEC% /C SENSE 4 2 >{}", EXAMPLE, 0),
             ("%COMSPEC% /C SENSE 4 41 >{}", key_4_code_41, 0),
+            # No case of tarven's returns more than 1: the ladder's top rung.
+            ("EXIT2 >{}", b"", 2),
         ]
         commands = []
         for n, (line, *_) in enumerate(cases, start=1):
@@ -720,6 +746,8 @@ class DosShell(ProgramTest):
             "SENSE.BAT": b"@ECHO OFF\r\nTARVEN /S:%1 /E:%2\r\n"
                          b"IF ERRORLEVEL 1 ECHO The report failed\r\n",
             "STATUS.TXT": b"",
+            # MOV AX,4C02h; INT 21h: ends with return code 2.
+            "EXIT2.COM": bytes([0xB8, 0x02, 0x4C, 0xCD, 0x21]),
         }
         left = PLATFORM.run_commands(commands, files)
         statuses = dict(line.split(maxsplit=1)
@@ -732,7 +760,8 @@ class DosShell(ProgramTest):
                     self.assertEqual(self.text(left.get(f"{n}.OUT", b"(none)")), output)
                 # The batch file's second shell need not pass the return code on.
                 if not line.startswith("%COMSPEC%"):
-                    self.assertEqual(statuses.get(str(n), "(none)").strip(), str(status))
+                    rung = "2 or more" if status >= 2 else str(status)
+                    self.assertEqual(statuses.get(str(n), "(none)").strip(), rung)
 
 
 def main():

@@ -61,20 +61,76 @@ function splitCommandLine(line) {
   return args;
 }
 
+const hexDigits = (number) => number.toString(16).toUpperCase().padStart(2, "0");
+const hexByte = (number) => "0x" + hexDigits(number);
+
+// tarven's report gives its numbers in decimal, the BIOS, the logs and the
+// tables in hex: the answer says both, so that tarven's "Error Code 17" is
+// not taken for 0x17, and a decimal typed for hex shows as what it was read
+// as.
+function conversionOf(stdout, qualifier) {
+  const numbers = /^Sense Key (\d+) - \t[^\n]*\nError Code (\d+) - \t/.exec(stdout);
+  if (numbers === null) {
+    return "";
+  }
+  const [key, code] = [Number(numbers[1]), Number(numbers[2])];
+  const bios = key <= 15 && code <= 255 ? `BIOS code ${hexDigits(key)}${hexDigits(code)}: ` : "";
+  return `${bios}Sense Key ${hexByte(key)} = ${key}, Error Code ${hexByte(code)} = ${code}` +
+         qualifier;
+}
+
+// "Decoded" only where the tables give a meaning; their fallbacks mean that
+// the code is none of the standard's.
+function outcomeOf(stdout, status) {
+  if (status !== "0") {
+    return "Not decoded";
+  }
+  const {vendorUnique, unknown} = element("outcome").dataset;
+  const [keyText, codeText] = stdout.split("\n").map((line) => line.split("\t")[1]);
+  const fallback = keyText === unknown || [vendorUnique, unknown].includes(codeText);
+  return fallback ? "No standard meaning: the device maker's own code" : "Decoded";
+}
+
+// A new answer comes into sight, as far as it can with the field typed in
+// still in sight: a phone's keyboard may cover what is below the field, the
+// browser may have scrolled the field to where the answer was, and the
+// answer, taller than what it replaced, may push the field down.
+function bringAnswerIntoSight() {
+  const field = document.activeElement;
+  if (!element("decoder").contains(field)) {
+    return;
+  }
+  const view = window.visualViewport ?? {offsetTop: 0, height: innerHeight};
+  const [top, bottom] = [view.offsetTop, view.offsetTop + view.height];
+  const answer = element("result").getBoundingClientRect();
+  const typed = field.getBoundingClientRect();
+  const wanted = answer.bottom > bottom ? answer.bottom - bottom : Math.min(0, answer.top - top);
+  const scroll = Math.max(typed.bottom - bottom, Math.min(typed.top - top, wanted));
+  if (scroll !== 0) {
+    scrollBy(0, scroll);
+  }
+}
+
 // Only a change is written, so that a screen reader hears each answer once.
-function showResult(stdout, stderr, status) {
+function showResult(stdout, stderr, status, qualifier = "") {
+  const conversion = conversionOf(stdout, qualifier);
   if (element("status").textContent === status && element("stdout").textContent === stdout &&
-      element("stderr").textContent === stderr) {
+      element("stderr").textContent === stderr &&
+      element("conversion").textContent === conversion) {
     return;
   }
   element("stdout").textContent = stdout;
   element("stderr").textContent = stderr;
   element("status").textContent = status;
-  element("outcome-words").textContent = status === "0" ? "Decoded" : "Not decoded";
+  element("conversion").textContent = conversion;
+  element("outcome-words").textContent = outcomeOf(stdout, status);
   element("waiting").hidden = status !== "";
   element("stdout").hidden = stdout === "";
   element("misuse").hidden = stderr === "";
   element("outcome").hidden = status === "";
+  if (status !== "") {
+    bringAnswerIntoSight();
+  }
 }
 
 // WebKit refuses, and Chromium ignores, the 101st and the 201st change of
@@ -105,15 +161,15 @@ function keepUrl(url) {
 
 // Runs tarven on the command line, and keeps the fragment to match it, so
 // that the decode can be bookmarked or sent.
-function runCommandLine(line) {
+function runCommandLine(line, qualifier) {
   keepUrl("#" + fragmentOf(line));
   const result = runWasiProgram(compiledModule, [programName, ...splitCommandLine(line)]);
-  showResult(decoder.decode(result.stdout), decoder.decode(result.stderr), String(result.status));
+  showResult(decoder.decode(result.stdout), decoder.decode(result.stderr), String(result.status),
+             qualifier);
 }
 
 function clearCommandLine() {
   element("command").value = "";
-  element("conversion").textContent = "";
   keepUrl(location.pathname + location.search);
   showResult("", "", "");
 }
@@ -133,23 +189,22 @@ function readNumber(text, plainIsDecimal) {
 }
 
 // The letters that a screen's digits are taken for, and those digits.
-const lookalikes = {O: "0", o: "0", I: "1", l: "1"};
+const lookalikes = {O: "0", o: "0", I: "1", i: "1", l: "1"};
 
 // The message for a letter that stands where its digit belongs, if the
 // text with the digit would be read.
 function lookalikeMessage(text, isRead) {
   const letter = Array.from(text).find((c) => c in lookalikes);
-  if (letter === undefined || !isRead(text.replace(/[OoIl]/g, (c) => lookalikes[c]))) {
+  if (letter === undefined || !isRead(text.replace(/[OoIil]/g, (c) => lookalikes[c]))) {
     return "";
   }
   return `"${letter}" is the letter ${letter}: type the digit ${lookalikes[letter]} instead.`;
 }
 
 const numberFields = [
-  {id: "key", option: "/s:", largest: 15, name: "a Sense Key", label: "Sense Key"},
-  {id: "code", option: "/e:", largest: 255, name: "an Error Code", label: "Error Code"},
-  {id: "qualifier", option: "/q:", largest: 255, name: "an Additional Qualifier",
-   label: "Additional Qualifier", optional: true},
+  {id: "key", option: "/s:", largest: 15, name: "a Sense Key"},
+  {id: "code", option: "/e:", largest: 255, name: "an Error Code"},
+  {id: "qualifier", option: "/q:", largest: 255, name: "an Additional Qualifier", optional: true},
 ];
 
 function setMessage(id, message) {
@@ -173,9 +228,10 @@ function takeBiosDigits(left) {
     message = "Out of range: the first two digits, the Sense Key, are 00 to 0F.";
   } else if (!match && text !== "" && (left || typed >= 4)) {
     const letter = lookalikeMessage(text, (fixed) => biosCode.test(fixed));
-    const count = /^[0-9a-f]+$/i.test(text) ? `, not ${text.length}` : "";
+    const count = text.length === 1 ? "1 digit" : `${text.length} digits`;
+    const typedDigits = /^[0-9a-f]+$/i.test(text) ? `; you typed ${count}` : "";
     message = "Not a BIOS code: " +
-              (letter || `it is four hex digits (0 to 9, A to F), such as 0402${count}.`);
+              (letter || `it is four hex digits (0 to 9, A to F), such as 0402${typedDigits}.`);
   }
   element("key").value = match && message === "" ? "0x" + digits.slice(0, 2) : "";
   element("code").value = match && message === "" ? "0x" + digits.slice(2) : "";
@@ -188,15 +244,14 @@ function readField(field, left) {
   const text = element(field.id).value.trim();
   const plainIsDecimal = element("decimal").checked;
   const value = readNumber(text, plainIsDecimal);
-  const hex = (number) => "0x" + number.toString(16).toUpperCase().padStart(2, "0");
   if (text === "" || (!left && /^(0x?|-)$/i.test(text))) {
     return {};
   }
   if (value !== null && value <= field.largest) {
-    return {option: field.option + value, conversion: `${field.label} ${hex(value)} = ${value}`};
+    return {option: field.option + value, value};
   }
   if (value !== null || readNumber(text.replace(/^-/, ""), plainIsDecimal) !== null) {
-    const range = `0 to ${field.largest} (${hex(field.largest)})`;
+    const range = `0 to ${field.largest} (${hexByte(field.largest)})`;
     return {message: `Out of range: ${field.name} is ${range}.`};
   }
   const letter = lookalikeMessage(text, (fixed) => readNumber(fixed, plainIsDecimal) !== null);
@@ -213,7 +268,7 @@ function decodeFields(changed, left) {
   }
   let complete = element("bios-message").textContent === "";
   const options = [];
-  const conversions = [];
+  let qualifier = "";
   for (const field of numberFields) {
     const read = readField(field, left || field.id !== changed);
     setMessage(field.id, read.message ?? "");
@@ -221,7 +276,10 @@ function decodeFields(changed, left) {
                (read.option !== undefined || field.optional === true);
     if (read.option) {
       options.push(read.option);
-      conversions.push(read.conversion);
+    }
+    // The qualifier is no line of the report, so the field says it.
+    if (read.option && field.optional) {
+      qualifier = `, Qualifier ${hexByte(read.value)} = ${read.value}`;
     }
   }
   if (!complete) {
@@ -229,10 +287,9 @@ function decodeFields(changed, left) {
     return;
   }
   const line = options.join(" ");
-  element("conversion").textContent = conversions.join(", ") + ":";
   if (element("command").value !== line || element("status").textContent === "") {
     element("command").value = line;
-    runCommandLine(encoder.encode(line));
+    runCommandLine(encoder.encode(line), qualifier);
   }
 }
 
@@ -270,7 +327,6 @@ function clearFields() {
     element(id).value = "";
     setMessage(id, "");
   }
-  element("conversion").textContent = "";
 }
 
 // No fragment, however it was reached (Back to the bare page, a lone #),
@@ -287,14 +343,26 @@ function runFragment() {
   }
 }
 
+// The module, in base64: decoded by the engine itself where it can (not
+// Safari before 18.2), as that takes a fraction of the time.
+function moduleBytes(text) {
+  if (typeof Uint8Array.fromBase64 === "function") {
+    return Uint8Array.fromBase64(text);
+  }
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let at = 0; at < binary.length; ++at) {
+    bytes[at] = binary.charCodeAt(at);
+  }
+  return bytes;
+}
+
 function start() {
   // Without WebAssembly the note that says so stays, and the fields off.
   if (typeof WebAssembly !== "object") {
     return;
   }
-  // The module, in base64 and compressed, compiled at once.
-  compiledModule = new WebAssembly.Module(
-      inflate(Uint8Array.from(atob(element("module").textContent), (c) => c.charCodeAt(0))));
+  compiledModule = new WebAssembly.Module(moduleBytes(element("module").textContent));
   // An engine may refuse WebAssembly only as a module starts or runs, so
   // the fields come on once tarven has run: on the link, if there is one.
   if (location.hash !== "") {
@@ -313,11 +381,10 @@ function start() {
       decodeFields(changed, changed === "decimal");
       return;
     }
-    // What showed belongs to the value before; the new one shows once the
-    // typing pauses.
+    // What shows belongs to the value before, dimmed, until the new one
+    // shows once the typing pauses.
     if (changed === "command") {
       clearFields();
-      showResult("", "", "");
       runWhenTypingPauses(() => runCommandLine(encoder.encode(element("command").value)));
       return;
     }
@@ -327,7 +394,6 @@ function start() {
       setMessage("bios", "");
     }
     setMessage(changed, "");
-    clearCommandLine();
     runWhenTypingPauses((left) => decodeFields(changed, left));
   });
   element("fields").addEventListener("focusout", (event) => {
@@ -344,4 +410,6 @@ function start() {
   window.addEventListener("hashchange", runFragment);
 }
 
+// At once, as the parser reaches this script: a link's report needs
+// nothing of the page below it, and shows before the tables are parsed.
 start();

@@ -3,10 +3,18 @@
 // first.
 // Plain digits may be the BIOS's hex or the command line's decimal, so a
 // search for them finds both; hex digits with a letter (0B, bad) are a
-// number and words at once.
+// number and words at once. Four hex digits are a BIOS code: the Sense
+// Key's row and the Error Code's rows.
 function rowMatcher(query) {
   if (query === "") {
     return () => true;
+  }
+  const bios = biosCode.exec(query);
+  if (bios) {
+    const digits = bios[1] ?? bios[2];
+    const key = parseInt(digits.slice(0, 2), 16);
+    const code = parseInt(digits.slice(2), 16);
+    return (number, _, table) => number === (table === "sense-keys" ? key : code);
   }
   const values = [readNumber(query, false), readNumber(query, true)];
   const words = query.toLowerCase().split(/\s+/);
@@ -20,7 +28,8 @@ function searchTables() {
   let shown = 0;
   for (const row of document.querySelectorAll("#sense-keys tbody tr, #error-codes tbody tr")) {
     const number = Number(row.cells[0].textContent.split("= ")[1]);
-    row.hidden = !matches(number, row.cells[row.cells.length - 1].textContent);
+    const text = row.cells[row.cells.length - 1].textContent;
+    row.hidden = !matches(number, text, row.closest("table").id);
     shown += row.hidden ? 0 : 1;
   }
   const count = shown === 1 ? "1 row shown." : `${shown} rows shown.`;

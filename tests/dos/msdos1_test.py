@@ -15,7 +15,7 @@ import unittest
 import qemu_dos
 
 REFUSAL = b"tarven: needs DOS 2.0 or later\r\n"
-BOOT_TIME = 30
+KERNEL = "MS-DOS 1.25"
 
 # Set by main() from the command line.
 FLOPPY = None
@@ -36,10 +36,17 @@ class Dos1(unittest.TestCase):
             folder = pathlib.Path(directory)
             shutil.copy(PROGRAM, folder / "TARVEN.COM")
             image = folder / "A.IMG"
-            qemu_dos.prepare(FLOPPY, image, lines, [folder / "TARVEN.COM"], TOOLS, dos_1=True)
-            before = image.read_bytes()
-            machine = qemu_dos.start(image, timeout=BOOT_TIME, tools=TOOLS)
-            self.assertTrue(machine.ended, qemu_dos.describe_failure(machine, BOOT_TIME))
+            prepared = {}
+
+            def attempt():
+                count = qemu_dos.prepare(FLOPPY, image, lines, [folder / "TARVEN.COM"], TOOLS,
+                                         dos_1=True)
+                prepared["image"] = image.read_bytes()
+                return qemu_dos.start(image, qemu_dos.time_limit(KERNEL, count), tools=TOOLS)
+
+            machine = qemu_dos.again_on_death(attempt, TOOLS.qemu)
+            before = prepared["image"]
+            self.assertTrue(machine.ended, qemu_dos.describe_failure(machine))
             # COMMAND.COM shows each batch line after its prompt, and a CR LF
             # before each prompt; the last line ends the machine.
             expected = b"".join(b"\r\nA>" + line.encode() + b"\r\n" + REFUSAL for line in lines)

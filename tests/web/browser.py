@@ -228,6 +228,20 @@ class ChromiumDriver(SeleniumDriver):
             "width": width, "height": height, "deviceScaleFactor": 2, "mobile": width < 600})
 
 
+class WebKitDriver(SeleniumDriver):
+    """WebKitGTK in a bare window of its own, so that the window's size is
+    the page's viewport."""
+
+    def __init__(self, selenium):
+        super().__init__("webkit", selenium)
+
+    def set_viewport(self, width, height):
+        self.selenium.set_window_size(width, height)
+        # The window takes its new size a moment later.
+        self.wait_until(lambda: self.script("return [innerWidth, innerHeight]") == [width, height],
+                        seconds=5)
+
+
 class BidiDriver(Driver):
     """Firefox over WebDriver BiDi: JSON commands over a WebSocket."""
 
@@ -437,7 +451,7 @@ def webkit(options, settings):
             else:
                 os.environ["DISPLAY"] = previous
         try:
-            yield SeleniumDriver("webkit", selenium)
+            yield WebKitDriver(selenium)
         finally:
             # The browser may have gone with its window already.
             with contextlib.suppress(Exception):

@@ -7,17 +7,18 @@ words and its place on a phone's screen, the page's width on a phone, its
 use by keyboard alone, its labels, landmarks, ties for screen readers and
 contrast in both colour schemes, that it asks for nothing over the network
 and lets no script of its own do so, and the page as a site keeps it for
-use offline. A test that the engine cannot run is skipped with its reason."""
+use offline, and a link's report before the tables are parsed and where the
+engine cannot decode base64 itself. A test that the engine cannot run is
+skipped with its reason."""
 
 import argparse
-import base64
 import contextlib
 import functools
 import http.server
+import itertools
 import json
-import random
-import re
 import pathlib
+import re
 import shutil
 import struct
 import subprocess
@@ -314,9 +315,11 @@ class InputForms(PageTest):
             ({"key": "4", "code": "-"}, "code", not_a_number),
             ({"key": "O", "code": "2"}, "key", '^Not a number: "O" is the letter O: .* digit 0'),
             ({"key": "4", "code": "1l"}, "code", '^Not a number: "l" is the letter l: .* digit 1'),
+            ({"key": "i", "code": "2"}, "key", '^Not a number: "i" is the letter i: .* digit 1'),
             ({"key": "4", "code": "2", "qualifier": "0x100"}, "qualifier", out_of_range),
             ({"key": "4", "code": "2", "qualifier": "2 0"}, "qualifier", not_a_number),
-            ({"bios": "031"}, "bios", not_bios + ".*, not 3"),
+            ({"bios": "031"}, "bios", not_bios + r".*, such as 0402; you typed 3 digits\.$"),
+            ({"bios": "0"}, "bios", not_bios + r".*; you typed 1 digit\.$"),
             ({"bios": "0x031"}, "bios", not_bios),
             ({"bios": "03x1"}, "bios", not_bios),
             ({"bios": "03111"}, "bios", not_bios),
@@ -324,6 +327,7 @@ class InputForms(PageTest):
             ({"bios": "1000"}, "bios", out_of_range + "the first two digits"),
             ({"bios": "O402"}, "bios", '^Not a BIOS code: "O" is the letter O: .* digit 0'),
             ({"bios": "04I1"}, "bios", '^Not a BIOS code: "I" is the letter I: .* digit 1'),
+            ({"bios": "03i1"}, "bios", '^Not a BIOS code: "i" is the letter i: .* digit 1'),
         ]
         self.page.open()
         for values, bad_field, message in cases:
@@ -479,6 +483,17 @@ class Tables(PageTest):
         self.retype(search, "29")
         self.assertEqual([row[2] for row in self.shown_rows() if not row[1]],
                          ["0x1D = 29", "0x29 = 41"])
+        # Four hex digits, as the BIOS shows them: the Sense Key's row, then
+        # the Error Code's, whatever its qualifier.
+        for query in ("0311", "0x0311", "0311h", "0X0311"):
+            with self.subTest(query=query):
+                self.retype(search, query)
+                rows = self.shown_rows()
+                shown = [row[0] + " " + row[2] for row in rows if not row[1]]
+                code_rows = sum(row[0] == "error-codes" and row[2] == "0x11 = 17" for row in rows)
+                self.assertEqual(shown, ["sense-keys 0x03 = 3"] +
+                                 ["error-codes 0x11 = 17"] * code_rows)
+                self.assertGreater(code_rows, 1)
 
 
 class Page(PageTest):
@@ -538,17 +553,41 @@ class Answer(PageTest):
             " return e.checkVisibility() ? e.textContent : null; })", list(ids))
 
     def test_words_beside_the_output(self):
+        """The report's numbers in the BIOS's hex too, and "Decoded" only
+        where the tables give the code a meaning."""
+        decoded = "Decoded (exit status 0)"
+        makers = "No standard meaning: the device maker's own code (exit status 0)"
+        numbers = "Sense Key 0x{:02X} = {}, Error Code 0x{:02X} = {}"
         cases = [
-            ("/s:4%20/e:2", ["Decoded (exit status 0)", EXAMPLE, None]),
-            ("/s:4", ["Not decoded (exit status 1)", None, MISSING_OPTIONS]),
+            ("/s:4%20/e:2", [decoded, "BIOS code 0402: " + numbers.format(4, 4, 2, 2)]),
+            ("/s:3%20/e:17%20/q:1", [decoded, "BIOS code 0311: " + numbers.format(3, 3, 17, 17)]),
+            ("/s:15%20/e:255", [makers, "BIOS code 0FFF: " + numbers.format(15, 15, 255, 255)]),
+            ("/s:3%20/e:128", [makers, "BIOS code 0380: " + numbers.format(3, 3, 128, 128)]),
+            ("/s:4%20/e:2%20/q:99", [makers, "BIOS code 0402: " + numbers.format(4, 4, 2, 2)]),
+            # No BIOS code has a Sense Key past 0x0F.
+            ("/s:16%20/e:2", [makers, numbers.format(16, 16, 2, 2)]),
+            ("/s:4", ["Not decoded (exit status 1)", ""]),
         ]
         for link, shown in cases:
             with self.subTest(fragment=link):
                 self.page.open(link)
-                self.page.wait_for_outputs()
-                self.assertEqual(self.text_of("outcome", "stdout", "stderr"), shown)
-                self.assertEqual(self.text_of("unavailable"), [None])
-        help_line = self.page.script("return document.querySelector('.help').textContent")
+                stdout, stderr, _ = self.page.wait_for_outputs()
+                self.assertEqual(self.text_of("outcome", "conversion"), shown)
+                self.assertEqual(self.text_of("stdout", "stderr"),
+                                 [stdout or None, stderr or None])
+                # The words follow from what tarven wrote, which holds a
+                # fallback where the page says there is no standard meaning.
+                fallback = any(line.endswith("\t" + text) for text in FALLBACKS
+                               for line in stdout.splitlines())
+                self.assertEqual(fallback, shown[0] == makers)
+        self.assertEqual(self.text_of("unavailable"), [None])
+        # A typed qualifier, which the report has no line for, is said too.
+        self.page.open()
+        self.type_into({"bios": "0311", "qualifier": "0x0A"})
+        self.assertEqual(self.text_of("conversion"), [
+            "BIOS code 0311: Sense Key 0x03 = 3, Error Code 0x11 = 17, Qualifier 0x0A = 10"])
+        help_line = self.page.script(
+            "return Array.from(document.querySelectorAll('.help'), (p) => p.textContent).join(' ')")
         for words in ("Sense Key", "Error Code", '"Vendor Unique"', '"Unknown"', "maker"):
             self.assertIn(words, help_line)
 
@@ -564,6 +603,26 @@ class Answer(PageTest):
         self.assertEqual(self.text_of("waiting", "command"),
                          ["Type a code, and tarven's answer shows here.", ""])
         self.assertNotIn("#", self.page.script("return location.href"))
+
+    def test_answer_before_stays_until_the_pause(self):
+        """A value being typed leaves the answer before in its place, so
+        that nothing under it moves, until the new one replaces it."""
+        cases = [("code", "11", report(4, "Hardware error", 17, CODE_17_TEXT)),
+                 ("command", "/s:4 /e:0", report(4, "Hardware error", 0, CODE_0_TEXT))]
+        for field, keys, shown in cases:
+            with self.subTest(field=field):
+                self.page.open()
+                self.page.driver.type_into("bios", "0402")
+                self.page.script("""
+                    window.shown = [];
+                    const stdout = document.getElementById('stdout');
+                    new MutationObserver(() => window.shown.push(stdout.textContent))
+                        .observe(stdout, {childList: true, characterData: true, subtree: true});
+                    """)
+                self.page.driver.type_into(field, browser.CONTROL + "a")
+                self.page.driver.press(browser.DELETE + keys)
+                self.page.driver.wait_until(lambda: self.page.outputs()[0] == shown)
+                self.assertEqual(self.page.script("return window.shown"), [shown])
 
     def test_typed_command_line_becomes_the_link(self):
         self.page.open()
@@ -602,9 +661,9 @@ class Answer(PageTest):
                 # Empty, and still there for a screen reader to follow.
                 self.assertTrue(present)
 
-    # The report's two lines on screen, where a person looks: with a
-    # phone's keyboard up, under the BIOS field scrolled to the top, and on
-    # a link's first screen.
+    # The report's two lines on screen, where a person looks: beside the
+    # field typed in with a phone's keyboard up, and on a link's first
+    # screen.
     def viewport(self, width, height):
         try:
             self.page.driver.set_viewport(width, height)
@@ -612,58 +671,137 @@ class Answer(PageTest):
             self.skipTest(f"{OPTIONS.engine}: {reason}")
         self.addCleanup(self.page.driver.set_viewport, browser.PHONE_WIDTH, browser.PHONE_HEIGHT)
 
-    def report_on_screen(self):
-        return self.page.script("""
-            const lines = document.getElementById('stdout').getBoundingClientRect();
-            return lines.height > 0 && lines.top >= 0 && lines.bottom <= innerHeight;
-            """)
+    # Which of the elements are wholly within the visual viewport, and the
+    # boxes of those that are not.
+    IN_SIGHT_SCRIPT = """
+        const view = window.visualViewport ?? {offsetTop: 0, height: innerHeight};
+        return arguments[0].map((id) => {
+          const box = document.getElementById(id).getBoundingClientRect();
+          const seen = box.height > 0 && box.top >= view.offsetTop - 0.5 &&
+                       box.bottom <= view.offsetTop + view.height + 0.5;
+          return seen || [id, box.top, box.bottom, view.offsetTop, view.height, scrollY];
+        });
+    """
+
+    def assert_in_sight(self, *ids):
+        self.assertEqual(self.page.script(self.IN_SIGHT_SCRIPT, list(ids)), [True] * len(ids))
+
+    # A phone's screen, and what its keyboard leaves of it.
+    PHONES = [(360, 740, 400), (320, 568, 300)]
+
+    # A field reached as a browser moves to a tapped one: the focus with no
+    # scroll, the keyboard up, then the least scroll that shows the field;
+    # or with the keyboard up, what focus() itself does.
+    REACH_SCRIPT = """
+        const [id, tapped] = arguments;
+        const field = document.getElementById(id);
+        if (!tapped) {
+          field.focus();
+          return;
+        }
+        const box = field.getBoundingClientRect();
+        const view = window.visualViewport ?? {offsetTop: 0, height: innerHeight};
+        const bottom = view.offsetTop + view.height;
+        scrollBy(0, box.bottom > bottom ? box.bottom - bottom
+                                        : Math.min(0, box.top - view.offsetTop));
+    """
+
+    # What a person types, field after field, and where the report comes:
+    # a BIOS code; the numbers as they are filled in; a Sense Key corrected
+    # once the Error Code is in; a command line.
+    TYPINGS = {
+        "bios": [("bios", "0311", True)],
+        "numbers": [("key", "03", False), ("code", "11", True), ("qualifier", "00", True)],
+        "correction": [("key", "11", False), ("code", "11", False), ("key", "03", True)],
+        "command": [("command", "/s:3 /e:17", True)],
+    }
 
     def test_typed_report_in_sight(self):
-        # 360 by 400: a phone's screen with its keyboard up.
-        for width, height in ((320, 400), (360, 400), (414, 400), (1280, 720)):
-            with self.subTest(width=width, height=height):
+        shown = report(3, "Medium error", 17, CODE_17_TEXT)
+        for (width, height, left), tapped, (typing, steps) in itertools.product(
+                self.PHONES, (True, False), self.TYPINGS.items()):
+            with self.subTest(width=width, left=left, tapped=tapped, typing=typing):
                 self.viewport(width, height)
                 self.page.open()
-                self.page.script("""
-                    const bios = document.getElementById('bios');
-                    bios.focus();
-                    bios.scrollIntoView({block: 'start'});
-                    """)
-                self.page.driver.press("0629")
-                self.assertEqual(self.page.outputs()[2], "0")
-                self.assertTrue(self.report_on_screen())
+                for at, (field, keys, reported) in enumerate(steps):
+                    if tapped:
+                        self.page.script(
+                            "document.getElementById(arguments[0]).focus({preventScroll: true})",
+                            field)
+                    if at == 0:
+                        self.page.driver.set_viewport(width, left)
+                    self.page.script(self.REACH_SCRIPT, field, tapped)
+                    # Over what the field holds, as a person selects it and types.
+                    self.page.driver.press(browser.CONTROL + "a")
+                    self.page.driver.press(browser.DELETE + keys)
+                    if reported:
+                        self.page.driver.wait_until(lambda: self.page.script(
+                            "return document.getElementById('result')"
+                            ".getAttribute('aria-busy') !== 'true'"))
+                        self.assertEqual(self.page.outputs(), (shown, "", "0"))
+                        self.assertEqual(self.page.script("return document.activeElement.id"),
+                                         field)
+                        self.assert_in_sight(field, "conversion", "stdout", "outcome")
+                        self.assertRegex(
+                            self.text_of("conversion")[0],
+                            "^BIOS code 0311: Sense Key 0x03 = 3, Error Code 0x11 = 17")
 
     def test_link_report_on_first_screen(self):
-        for width, height in ((320, 640), (375, 667), (1280, 720)):
-            with self.subTest(width=width, height=height):
-                self.viewport(width, height)
-                self.page.open("/s:6%20/e:41")
-                self.page.wait_for_outputs()
-                self.assertEqual(self.page.script("return scrollY"), 0)
-                self.assertTrue(self.report_on_screen())
+        for dark in (False, True):
+            with self.subTest(dark=dark), session(self, dark=dark) as driver:
+                page = browser.Page(driver, OPTIONS.page)
+                for width, height in ((320, 454), (320, 640), (375, 667), (1280, 720)):
+                    with self.subTest(width=width, height=height):
+                        try:
+                            driver.set_viewport(width, height)
+                        except browser.Unsupported as reason:
+                            self.skipTest(f"{OPTIONS.engine}: {reason}")
+                        page.open("/s:6%20/e:41")
+                        page.wait_for_outputs()
+                        self.assertEqual(page.script("return scrollY"), 0)
+                        self.assertEqual(page.script(self.IN_SIGHT_SCRIPT,
+                                                     ["conversion", "stdout", "outcome"]),
+                                         [True] * 3)
 
 
-class Inflate(PageTest):
-    """The page's own inflate, on each kind of block that zlib writes."""
+class StartUp(PageTest):
+    """How a link's report comes as the page opens: before the parser has
+    reached the tables, and where the engine cannot decode base64 itself."""
 
-    def test_every_block_kind(self):
-        generator = random.Random(1)
-        noise = bytes(generator.randrange(256) for _ in range(70000))
-        data = noise[:3000] + b"tarven " * 5000 + noise + bytes(300)
-        kinds = [
-            ("stored", zlib.compressobj(0)),
-            ("fixed Huffman codes", zlib.compressobj(9, zlib.DEFLATED, 15, 9, zlib.Z_FIXED)),
-            ("dynamic Huffman codes", zlib.compressobj(9)),
-        ]
-        self.page.open()
-        for kind, compressor in kinds:
-            with self.subTest(kind):
-                packed = compressor.compress(data) + compressor.flush()
-                unpacked = self.page.script(
-                    "const packed = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));"
-                    "return btoa(String.fromCharCode(...inflate(packed)));",
-                    base64.b64encode(packed).decode())
-                self.assertEqual(base64.b64decode(unpacked), data)
+    LINK = "/s:3%20/e:17%20/q:1"
+    REPORT = (report(3, "Medium error", 17,
+                     next(row[3] for row in ROWS if row[:3] == ("code", 17, 1))), "", "0")
+
+    def open_with(self, first_script):
+        """Opens a copy of the page with the link, whose <head> begins with
+        the script."""
+        text = pathlib.Path(OPTIONS.page).read_text()
+        head = text.index("<head>\n") + len("<head>\n")
+        with tempfile.TemporaryDirectory() as folder:
+            copy = pathlib.Path(folder) / "tarven.html"
+            copy.write_text(f"{text[:head]}<script>{first_script}</script>\n{text[head:]}")
+            page = browser.Page(self.page.driver, copy)
+            page.open(self.LINK)
+            return page.wait_for_outputs()
+
+    def test_report_before_the_tables_are_parsed(self):
+        # The observer runs as soon as the script that wrote the report
+        # ends, before the parser goes on.
+        outputs = self.open_with("""
+            new MutationObserver((_, observer) => {
+              if (document.getElementById('status')?.textContent) {
+                window.tablesAtReport = document.getElementById('sense-keys') !== null;
+                observer.disconnect();
+              }
+            }).observe(document, {childList: true, subtree: true, characterData: true});""")
+        self.assertEqual(outputs, self.REPORT)
+        self.assertIs(self.page.script("return window.tablesAtReport"), False)
+
+    def test_report_without_base64_decoding_of_the_engines(self):
+        """As in Safari before 18.2, which lacks Uint8Array.fromBase64."""
+        outputs = self.open_with("delete Uint8Array.fromBase64;")
+        self.assertEqual(outputs, self.REPORT)
+        self.assertEqual(self.page.script("return typeof Uint8Array.fromBase64"), "undefined")
 
 
 class WithoutScript(unittest.TestCase):
@@ -955,8 +1093,8 @@ class Accessibility(unittest.TestCase):
     """What a keyboard, a screen reader and a dim screen need, in the light
     scheme and the dark one."""
 
-    CONTROLS = ["bios", "decimal", "key", "code", "qualifier", "command", "search"]
-    TEXTS = ["h1", "header p", "label", "legend", "#bios-message", "#stdout", "#stderr",
+    CONTROLS = ["bios", "key", "code", "qualifier", "decimal", "command", "search"]
+    TEXTS = ["h1", "#introduction", "label", "legend", "#bios-message", "#stdout", "#stderr",
              "#waiting", "#outcome", "#misuse-heading", ".help", "#conversion",
              "caption", "th", "td", "footer p"]
     TEXT_FIELDS = ["bios", "key", "code", "qualifier", "command", "search"]
@@ -1044,6 +1182,128 @@ class Accessibility(unittest.TestCase):
         self.assertEqual(landmarks, [1, 1, 1, 1])
 
 
+# Runs axe-core's rules on the page and gives what they found: each rule
+# that a node breaks (a violation), or that axe could not settle for a node
+# (incomplete), as a line.
+AXE_RUN = """
+    const done = arguments[0];
+    const kinds = ['violations', 'incomplete'];
+    axe.run(document, {resultTypes: kinds}).then(
+      (results) => done(kinds.flatMap((kind) => results[kind].map((rule) =>
+        `${kind}: ${rule.id} (${rule.impact}), ${rule.help}: ` +
+        rule.nodes.map((node) => node.target.join(' ')).join(', ')))),
+      (error) => done([`axe-core failed: ${error}`]));
+"""
+
+# The roles that may not be named (ARIA 1.2), as a <pre> is without one.
+ROLES_WITHOUT_NAMES = {"caption", "code", "deletion", "emphasis", "generic", "insertion",
+                       "none", "paragraph", "presentation", "strong", "subscript",
+                       "superscript"}
+
+
+class ScreenReaders(PageTest):
+    """axe-core in each state that a person brings the page to, in both
+    colour schemes, and what Chromium's accessibility tree tells a screen
+    reader."""
+
+    def states(self, page):
+        """Brings the page to each state in turn, as a person does, and
+        names it once it is there."""
+        page.open()
+        self.assertEqual(page.outputs(), ("", "", ""))
+        yield "the bare page"
+        page.type_into({"bios": "0311"})
+        self.assertEqual(page.outputs()[1:], ("", "0"))
+        yield "a typed BIOS code"
+        page.driver.type_into("bios", browser.CONTROL + "a")
+        page.driver.press(browser.DELETE + "03x1")
+        page.settle()
+        self.assertEqual(
+            page.script("return document.getElementById('bios').getAttribute('aria-invalid')"),
+            "true")
+        yield "a bad value left"
+        page.open("/s:3%20/e:17")
+        self.assertEqual(page.wait_for_outputs()[1:], ("", "0"))
+        yield "a link's report"
+        page.open("/s:4")
+        self.assertEqual(page.wait_for_outputs()[1:], (MISSING_OPTIONS, "1"))
+        yield "tarven's own message"
+
+    def test_axe_finds_nothing(self):
+        """In every state of the page, and on the bare index.html of the
+        site, served as a host serves it, which adds its own lines to the
+        same page; in both schemes."""
+        try:
+            axe = pathlib.Path(OPTIONS.axe).read_text()
+        except FileNotFoundError:
+            self.fail(f"no axe-core at {OPTIONS.axe}: run 'npm ci --ignore-scripts' in tests/web")
+        with contextlib.ExitStack() as held:
+            pages = [(OPTIONS.page, None)]
+            if OPTIONS.site is not None:
+                address, _ = held.enter_context(static_host(OPTIONS.site))
+                pages.append((f"{address}/index.html", 1))
+            for dark in (False, True):
+                driver = held.enter_context(session(self, dark=True)) if dark else self.page.driver
+                for page, states in pages:
+                    self.check_with_axe(browser.Page(driver, page), axe, dark, states)
+
+    def check_with_axe(self, page, axe, dark, states):
+        """Runs axe-core in the first states of the page, or all of them."""
+        for state in itertools.islice(self.states(page), states):
+            with self.subTest(page=page.url.rpartition("/")[2], state=state, dark=dark):
+                # The page's policy lets no script in: the driver puts it
+                # in, once for each page loaded.
+                if page.script("return typeof axe === 'undefined'"):
+                    page.script(axe)
+                self.assertEqual(page.driver.async_script(AXE_RUN), [])
+
+    def element(self, expression):
+        """The element that the expression gives, as Chromium's protocol
+        refers to it."""
+        return self.page.driver.devtools(
+            "Runtime.evaluate", {"expression": expression})["result"]["objectId"]
+
+    def accessibility_node(self, element_id):
+        """Chromium's node of the accessibility tree for the element, and
+        its properties as a dict."""
+        node = self.page.driver.devtools("Accessibility.getPartialAXTree", {
+            "objectId": self.element(f"document.getElementById('{element_id}')"),
+            "fetchRelatives": False})["nodes"][0]
+        properties = {item["name"]: item["value"].get("value")
+                      for item in node.get("properties", [])}
+        return node, properties
+
+    def check_named(self, element_id):
+        node, _ = self.accessibility_node(element_id)
+        self.assertFalse(node["ignored"])
+        self.assertNotEqual(node["name"]["value"], "")
+        self.assertNotIn(node["role"]["value"], ROLES_WITHOUT_NAMES)
+
+    @needs("devtools", "no accessibility tree of the browser's own to read")
+    def test_accessibility_tree(self):
+        page = self.page
+        page.open()
+        page.type_into({"bios": "0311"})
+        answer, properties = self.accessibility_node("result")
+        self.assertEqual((answer["role"]["value"], properties.get("live"),
+                          properties.get("atomic")), ("region", "polite", True))
+        self.check_named("stdout")
+        # The word before the command field is there to be seen, not heard.
+        form = "document.getElementById('command').form"
+        seen = page.script(f"""
+            return Array.from({form}.querySelectorAll('*'), (element) =>
+              element.textContent.trim() === 'tarven' && element.checkVisibility())
+              .includes(true);
+            """)
+        self.assertTrue(seen, "no word tarven to be seen in the form")
+        heard = page.driver.devtools("Accessibility.queryAXTree", {
+            "objectId": self.element(form), "accessibleName": "tarven"})["nodes"]
+        self.assertEqual([node["role"]["value"] for node in heard if not node["ignored"]], [])
+        page.open("/s:4")
+        page.wait_for_outputs()
+        self.check_named("stderr")
+
+
 # The tests below hold the page to the README at every edge of what can
 # be typed, pin its look in each colour scheme, and check what it asks of
 # a host and what its link keeps readable.
@@ -1106,7 +1366,7 @@ class TypedEdges(PageTest):
                 self.assertEqual(
                     [row[2:] for row in rows if not row[1]],
                     [row[2:] for row in rows if reading_rules.search_matches(
-                        query, int(row[2].split("= ")[1]), row[-1])])
+                        query, row[0], int(row[2].split("= ")[1]), row[-1])])
 
 
 PALETTES = {
@@ -1292,18 +1552,18 @@ class Host(PageTest):
         with contextlib.suppress(browser.Unsupported):
             driver.console_errors()
         SiteFiles.asked.clear()
+        own = {"/", *(f"/{file.name}" for file in pathlib.Path(OPTIONS.site).iterdir())}
         with request_counter(functools.partial(SiteFiles, directory=OPTIONS.site)) as address:
             site = browser.Page(driver, f"{address}/index.html")
             site.open()
-            # Once the service worker has kept its copies, all it asks.
-            self.assertTrue(driver.async_script(KEPT))
+            # The service worker keeps every file of the site.
+            driver.wait_until(lambda: own <= {path for path, _ in SiteFiles.asked})
             go_through_states(site)
             self.check_console("the site")
             # The host stays up, so that what the browser asks of it late is
             # seen too.
             go_through_states(self.page)
             self.check_console("the page alone")
-        own = {"/", *(f"/{file.name}" for file in pathlib.Path(OPTIONS.site).iterdir())}
         stray = [(path, status) for path, status in SiteFiles.asked
                  if path not in own or status not in (200, 304)]
         self.skip_firefox_favicon([path for path, _ in stray])
@@ -1343,12 +1603,14 @@ class KeptLink(PageTest):
                 retype(self.page.driver, "command", command_line + browser.ENTER)
                 self.assertEqual(self.wait_for_hash("#" + kept), "#" + kept)
 
-
 def main():
     global OPTIONS
     parser = argparse.ArgumentParser(description=__doc__)
     browser.add_engine_options(parser)
     parser.add_argument("--site", help="the built site's folder, to test it offline")
+    parser.add_argument("--axe", default=pathlib.Path(__file__).resolve().parent
+                        / "node_modules/axe-core/axe.min.js",
+                        help="axe-core's axe.min.js, as npm installs it")
     parser.add_argument("page", help="the built tarven.html")
     parser.add_argument("tests", nargs="*", help="the tests to run (all by default)")
     OPTIONS = parser.parse_args()

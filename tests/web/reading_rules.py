@@ -5,9 +5,9 @@ after 0x or before h, and plain decimal digits as decimal once "My numbers
 are decimal" is ticked; a sense key is 0 to 15, an error code and a
 qualifier 0 to 255, and a minus sign makes a number out of range; the BIOS
 field takes four hex digits, bare, after 0x or before h, the first two of
-them the sense key; the tables' search takes a number in the same forms,
-plain digits as both hex and decimal, and words. From these rules come the
-typed cases at every edge of each class of characters."""
+them the sense key; the tables' search takes a BIOS code, a number in the
+same forms, plain digits as both hex and decimal, and words. From these
+rules come the typed cases at every edge of each class of characters."""
 
 DECIMAL = "0123456789"
 HEX = DECIMAL + "abcdefABCDEF"
@@ -66,15 +66,22 @@ def field_reading(field, typed, plain_is_decimal):
     return NOT_A_NUMBER
 
 
+def bios_numbers(text):
+    """The sense key and the error code that a BIOS code gives, or None."""
+    for digits in (text, *hex_forms(text)):
+        if len(digits) == 4 and only(digits, HEX):
+            return int(digits[:2], 16), int(digits[2:], 16)
+    return None
+
+
 def bios_reading(typed):
     """The command line that the BIOS code makes, or the start of its
     message."""
-    text = typed.strip()
-    for digits in (text, *hex_forms(text)):
-        if len(digits) == 4 and only(digits, HEX):
-            key, code = int(digits[:2], 16), int(digits[2:], 16)
-            return OUT_OF_RANGE if key > 15 else f"/s:{key} /e:{code}"
-    return NOT_A_BIOS_CODE
+    numbers = bios_numbers(typed.strip())
+    if numbers is None:
+        return NOT_A_BIOS_CODE
+    key, code = numbers
+    return OUT_OF_RANGE if key > 15 else f"/s:{key} /e:{code}"
 
 
 def expected(typed, plain_is_decimal):
@@ -119,12 +126,16 @@ def typed_cases():
             for typed, plain_is_decimal in cases]
 
 
-def search_matches(query, row_number, text):
-    """Whether the search shows a row, given its number (the sense key's
-    or the error code's) and its text."""
+def search_matches(query, table, row_number, text):
+    """Whether the search shows a row, given its table ("sense-keys" or
+    "error-codes"), its number (the sense key's or the error code's) and
+    its text. A BIOS code finds its sense key and its error code."""
     query = query.strip()
     if query == "":
         return True
+    bios = bios_numbers(query)
+    if bios is not None:
+        return row_number == bios[0 if table == "sense-keys" else 1]
     for body in hex_forms(query):
         if only(body, HEX):
             return row_number == int(body, 16)
@@ -136,6 +147,8 @@ def search_matches(query, row_number, text):
 
 
 # Single letters at the hex letters' edges, words of hex letters, the h
-# form with a letter or two, and the edge characters in each form.
+# form with a letter or two, the edge characters in each form, and BIOS
+# codes at the edges too.
 SEARCHES = [*"abcdefgAFG", "add", "bad", "face", "Bad", "bh", "Bh", "ch", "fh", "0fh", "ffh",
-            "gh", "1gh", "0x0f", "0x0g", "0x", "h", *EDGES, "0:", ":1", "0x:", "1:h", "09", "9h"]
+            "gh", "1gh", "0x0f", "0x0g", "0x", "h", *EDGES, "0:", ":1", "0x:", "1:h", "09", "9h",
+            "0f1f", "0x0F1F", "0a1ah", "0:1:", "0g1g", "0x0:11", "0311hh"]

@@ -1,7 +1,6 @@
 // Builds tarven.html from its template. Each @NAME@ in the template gives
 // way to the file NAME beside it (the page's style and scripts), or to what
-// is generated here: the WebAssembly module, compressed by zlib (which
-// the page's inflate.js undoes) and in base64, and the rows of the
+// is generated here: the WebAssembly module in base64, and the rows of the
 // sense key and error code tables with their fallback texts, from the very
 // definitions that the program's lookups use, so that the tables a user
 // browses cannot drift from the texts the program prints.
@@ -91,8 +90,7 @@ std::string base64(std::string_view bytes)
     return out;
 }
 
-// The zlib stream of the bytes, at the best compression: the module is
-// most of the page's size.
+// The zlib stream of the bytes, at the best compression, for the icons.
 std::optional<std::string> compress(std::string_view bytes)
 {
     uLongf size = compressBound(static_cast<uLong>(bytes.size()));
@@ -251,11 +249,7 @@ std::optional<std::string> replacement(std::string_view name,
                                            : read_file(template_folder / variant.script_file);
     }
     if (name == "module") {
-        const std::optional<std::string> compressed = compress(module);
-        if (!compressed) {
-            return std::nullopt;
-        }
-        return base64(*compressed);
+        return base64(module);
     }
     if (name == "sense-key-rows") {
         return sense_key_rows();

@@ -18,9 +18,11 @@ const screenDump = path.join(build, "screen_dump.com");
 const golden = path.join(__dirname, "..", "..", "golden");
 
 // The emulator crashes now and then: in up to one session in six on a busy
-// machine, as often in a session of one case as in one of six. Four
-// crashes in a row would be more than chance.
-const mostCrashes = 4;
+// machine, as often in a session of one case as in one of six, however
+// often the session reads its files (9 of 80 sessions, five at a time,
+// with 3 copies of the DOS legs beside them on 15 cores). Four in a row
+// happened once on a busier machine; eight would be more than chance.
+const mostCrashes = 8;
 const concurrency = Math.min(5, os.availableParallelism());
 // A session takes about 1.5 s, many more on a busy machine, most of them
 // before the first case; a step of the batch file a fraction of a second.
