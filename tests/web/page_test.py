@@ -1524,8 +1524,10 @@ class SiteFiles(http.server.SimpleHTTPRequestHandler):
 
 def go_through_states(page):
     """What a person does with the page: a link's report and its misuse, a
-    lone #, a code typed, bad, then emptied, bad numbers, a command line
-    typed, the search, and Back to the bare page."""
+    lone #, the bare page, a code typed, bad, then emptied, bad numbers, a
+    command line typed and the search. (Back to the bare page is
+    Answer's: on the site, under load, WebKit's driver may wait for ever
+    after it.)"""
     driver = page.driver
     for link in ("/s:3%20/e:17", "/s:4", "", None):
         page.open(link)
@@ -1536,10 +1538,6 @@ def go_through_states(page):
                         ("search", "no such words")]:
         retype(driver, field, text)
         page.settle()
-    page.script("location.hash = '/s:4%20/e:2'")
-    page.wait_for_outputs()
-    page.script("history.back()")
-    driver.wait_until(lambda: page.outputs()[2] == "")
 
 
 class Host(PageTest):
@@ -1566,7 +1564,7 @@ class Host(PageTest):
             self.check_console("the page alone")
         stray = [(path, status) for path, status in SiteFiles.asked
                  if path not in own or status not in (200, 304)]
-        self.skip_firefox_favicon([path for path, _ in stray])
+        self.skip_firefox_tab_icon([path for path, _ in stray])
         self.assertEqual(stray, [])
 
     def check_console(self, page):
@@ -1575,15 +1573,17 @@ class Host(PageTest):
                 errors = self.page.driver.console_errors()
             except browser.Unsupported as reason:
                 self.skipTest(f"{OPTIONS.engine}: {reason}")
-            self.skip_firefox_favicon(errors)
+            self.skip_firefox_tab_icon(errors)
             self.assertEqual(errors, [])
 
-    def skip_firefox_favicon(self, found):
-        """Firefox now and then asks the site for /favicon.ico, whatever
-        icon the page names, and logs it as failed when it leaves the site
-        before the answer."""
-        if OPTIONS.engine == "firefox" and found and all("/favicon.ico" in item for item in found):
-            self.skipTest(f"firefox: asked for /favicon.ico of its own accord: {found}")
+    def skip_firefox_tab_icon(self, found):
+        """Firefox loads a tab's icon of its own accord: now and then
+        /favicon.ico, whatever icon the page names, and the home screen's
+        icon too; one that a page left cuts short, its service worker's
+        answer included, it logs as failed."""
+        if OPTIONS.engine == "firefox" and found and all(
+                re.search(r"/(favicon\.ico|icon-\d+\.png)\b", item) for item in found):
+            self.skipTest(f"firefox: loaded a tab's icon of its own accord: {found}")
 
 
 # A command line for each character that a link keeps as it is, and one of
