@@ -1,8 +1,9 @@
-// The module's allocator and copies, linked in place of the C library's,
-// which are most of its size: tarven allocates nothing itself, and each run
-// is a fresh instance whose only allocations are the C library's room for
-// the arguments, so memory is handed out in turn and never given back; and
-// a run copies a few hundred bytes, so a byte at a time is soon enough.
+// The module's allocator, copies and fill, linked in place of the C
+// library's, which are most of its size: tarven allocates nothing itself,
+// and each run is a fresh instance whose only allocations are the C
+// library's room for the arguments, so memory is handed out in turn and
+// never given back; and a run copies and fills a few hundred bytes, so a
+// byte at a time is soon enough.
 // The page carries the module as it is, and the smaller it is, the sooner
 // an engine has compiled it.
 #include <cstddef>
@@ -54,7 +55,7 @@ void* calloc(std::size_t count, std::size_t size)
 }
 
 // Compiled with -fno-builtin, which keeps a compiler from taking these
-// loops for a copy and calling memcpy or memmove for them.
+// loops for what they are and calling memcpy, memmove or memset for them.
 void* memcpy(void* to, const void* from, std::size_t size)
 {
     auto* out = static_cast<unsigned char*>(to);
@@ -74,6 +75,15 @@ void* memmove(void* to, const void* from, std::size_t size)
     }
     for (std::size_t at = size; at > 0; --at) {
         out[at - 1] = in[at - 1];
+    }
+    return to;
+}
+
+void* memset(void* to, int value, std::size_t size)
+{
+    auto* out = static_cast<unsigned char*>(to);
+    for (std::size_t at = 0; at < size; ++at) {
+        out[at] = static_cast<unsigned char>(value);
     }
     return to;
 }

@@ -354,6 +354,8 @@ def chromium(options, settings):
                      f"--window-size={PHONE_WIDTH},{PHONE_HEIGHT}"]
         if not settings.get("webassembly", True):
             arguments.append("--js-flags=--jitless")
+        if settings.get("local_name"):
+            arguments.append(f"--host-resolver-rules=MAP {settings['local_name']} 127.0.0.1")
         # Chromium's sandbox refuses to run as root.
         if os.geteuid() == 0:
             arguments.append("--no-sandbox")
@@ -418,6 +420,8 @@ def webkit(options, settings):
                 raise
     if not settings.get("webassembly", True):
         raise Unsupported("WebKitGTK has no setting that turns WebAssembly off")
+    if settings.get("local_name"):
+        raise Unsupported("WebKitGTK has no way to map a name to an address")
     with tempfile.TemporaryDirectory() as data, xvfb_display(options.xvfb) as display:
         webkit_options = Options()
         webkit_options.binary_location = str(WEBKIT_BROWSER)
@@ -466,6 +470,8 @@ def firefox(options, settings):
         preferences["javascript.enabled"] = False
     if not settings.get("webassembly", True):
         preferences["javascript.options.wasm"] = False
+    if settings.get("local_name"):
+        preferences["network.dns.localDomains"] = settings["local_name"]
     # 0 is dark, 1 light.
     preferences["layout.css.prefers-color-scheme.content-override"] = (
         0 if settings.get("dark") else 1)
@@ -514,8 +520,9 @@ SESSIONS = {"chromium": chromium, "webkit": webkit, "firefox": firefox}
 def session(options, **settings):
     """A browser of the engine that the options name, on a fresh profile
     that goes away with it. Settings: javascript=False, webassembly=False,
-    dark=True, no_cache=True; one that the engine cannot take raises
-    Unsupported."""
+    dark=True, no_cache=True, local_name="NAME" (NAME reaches 127.0.0.1, as
+    a name reaches a host on the local network); one that the engine cannot
+    take raises Unsupported."""
     return SESSIONS[options.engine](options, settings)
 
 

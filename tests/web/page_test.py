@@ -17,6 +17,7 @@ import functools
 import http.server
 import itertools
 import json
+import os
 import pathlib
 import re
 import shutil
@@ -1005,9 +1006,44 @@ KEPT = """
 """
 
 
+# The names of the copies kept.
+CACHE_NAMES = "caches.keys().then(arguments[0])"
+
+# What a host on the local network is called in the tests.
+LOCAL_NAME = "tarven.test"
+
+# A page that says it cannot be kept: the line's text and place, and
+# whether the decoder is on and its answer in sight.
+NOT_KEPT = """
+    const line = document.getElementById('not-kept');
+    return line && [line.textContent, line.nextElementSibling.id, line.offsetHeight > 0,
+                    document.getElementById('decoder').disabled,
+                    document.getElementById('result').hidden];
+"""
+
+
+def shown_build(page):
+    """The build that the page's version line names."""
+    line = page.script("return document.getElementById('version').textContent")
+    return re.fullmatch(r"tarven \d+\.\d+, build ([0-9a-f]{8})", line)[1]
+
+
+def version_of(site):
+    return re.search(r'"tarven-([0-9a-f]{8})"', (site / "service-worker.js").read_text())[1]
+
+
+def luminance(color):
+    """The WCAG relative luminance of a colour given as #rrggbb."""
+    channels = [int(color[at:at + 2], 16) / 255 for at in (1, 3, 5)]
+    return sum(weight * (c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4)
+               for weight, c in zip((0.2126, 0.7152, 0.0722), channels))
+
+
 class Site(unittest.TestCase):
     """site/, as a web host serves it: it opens once, and then again with
-    no network at all; Chromium would install it."""
+    no network at all; a new build put in its place reaches a page kept
+    before; where it cannot be kept it says so; Chromium would install
+    it."""
 
     def setUp(self):
         if OPTIONS.site is None:
@@ -1027,6 +1063,113 @@ class Site(unittest.TestCase):
                 page.open("/s:3%20/e:17")
                 self.assertEqual(page.wait_for_outputs(),
                                  (report(3, "Medium error", 17, CODE_17_TEXT), "", "0"))
+
+    def test_update_replaces_the_kept_version(self):
+        """A served a month, as a host that sends Last-Modified and no
+        Cache-Control does, so that the browser's HTTP cache counts its
+        files fresh for days; then B, a rebuild, in its place. A rebuild
+        differs from A in its version, which the page shows and the worker
+        names its copies by: B is A with another version in both. Another
+        page of the same host keeps copies of its own, which must stay."""
+        with tempfile.TemporaryDirectory() as folder, session(self) as driver:
+            served = pathlib.Path(folder) / "site"
+            shutil.copytree(OPTIONS.site, served)
+            month_ago = time.time() - 30 * 24 * 3600
+            for file in served.iterdir():
+                os.utime(file, (month_ago, month_ago))
+            old = version_of(served)
+            new = f"{int(old, 16) ^ 0xFFFFFFFF:08x}"
+            with static_host(served) as (address, end_server):
+                page = browser.Page(driver, f"{address}/index.html")
+                for _ in range(2):
+                    page.open()
+                    self.assertTrue(driver.async_script(KEPT))
+                driver.async_script("""
+                    caches.open('another-page').then((cache) => cache.put(
+                        'another-page.html', new Response('kept'))).then(arguments[0]);""")
+                self.assertEqual(shown_build(page), old)
+                for name in ("index.html", "service-worker.js"):
+                    text = (served / name).read_text()
+                    self.assertIn(old, text)
+                    (served / name).write_text(text.replace(old, new))
+                # The old page, from its copy, while the new version is kept.
+                page.open()
+                self.assertEqual(shown_build(page), old)
+                driver.wait_until(lambda: page.script(
+                    "return document.getElementById('newer')?.textContent ?? ''").startswith(
+                        "A newer version has been kept: reload"), seconds=30)
+                page.open()
+                self.assertEqual(shown_build(page), new)
+                self.assertEqual(sorted(driver.async_script(CACHE_NAMES)),
+                                 ["another-page", f"tarven-{new}"])
+                end_server()
+                page.open("/s:4%20/e:2")
+                self.assertEqual(page.wait_for_outputs(), (EXAMPLE, "", "0"))
+                self.assertEqual(shown_build(page), new)
+                self.assertIsNone(page.script("return document.getElementById('newer')"))
+
+    def test_says_where_it_cannot_be_kept(self):
+        """Over plain http from another machine on the local network, by
+        its name, the page cannot be kept, and says so beside the decoder; at 127.0.0.1, which is the browser's own machine, it is
+        kept, and from a file it needs no keeping: neither says anything of
+        it."""
+        with contextlib.ExitStack() as stack:
+            try:
+                driver = stack.enter_context(browser.session(OPTIONS, local_name=LOCAL_NAME))
+                address, _ = stack.enter_context(static_host(OPTIONS.site))
+                elsewhere = address.replace("127.0.0.1", LOCAL_NAME)
+            except browser.Unsupported as reason:
+                # A page at this machine's own address on its network would
+                # stand for another machine, but the tests reach no address
+                # but loopback.
+                driver = stack.enter_context(browser.session(OPTIONS))
+                address, _ = stack.enter_context(static_host(OPTIONS.site))
+                elsewhere = None
+                unreached = reason
+            for where in (OPTIONS.page, f"{address}/index.html"):
+                with self.subTest(page=where):
+                    page = browser.Page(driver, where)
+                    page.open("/s:4%20/e:2")
+                    self.assertEqual(page.wait_for_outputs(), (EXAMPLE, "", "0"))
+                    if where != OPTIONS.page:
+                        self.assertTrue(driver.async_script(KEPT))
+                    self.assertIsNone(page.script(NOT_KEPT))
+            with self.subTest(page="elsewhere on the network"):
+                if not elsewhere:
+                    self.skipTest(f"{OPTIONS.engine}: {unreached}")
+                page = browser.Page(driver, f"{elsewhere}/index.html")
+                page.open("/s:4%20/e:2")
+                self.assertEqual(page.wait_for_outputs(), (EXAMPLE, "", "0"))
+                self.assertEqual(page.script(NOT_KEPT), [
+                    "Not kept for use offline here: that needs HTTPS.", "fields", True,
+                    False, False])
+
+    def test_home_screen_in_either_scheme(self):
+        """The bar above the page is the page's own background, in either
+        scheme; the splash before it is no white flash in the dark one; and
+        the home screen names it as the manifest does."""
+        manifest = json.loads((pathlib.Path(OPTIONS.site) / "manifest.webmanifest").read_text())
+        for dark in (False, True):
+            with self.subTest(dark=dark), session(self, dark=dark) as driver, \
+                    static_host(OPTIONS.site) as (address, _):
+                page = browser.Page(driver, f"{address}/index.html")
+                page.open()
+                theme, background, title = page.script("""
+                    return [Array.from(document.querySelectorAll('meta[name=theme-color]'))
+                                .filter((meta) => matchMedia(meta.media).matches)
+                                .map((meta) => meta.content),
+                            getComputedStyle(document.body).backgroundColor,
+                            document.querySelector('meta[name=apple-mobile-web-app-title]')
+                                ?.content];
+                    """)
+                self.assertEqual(len(theme), 1)
+                red, green, blue = (int(theme[0][at:at + 2], 16) for at in (1, 3, 5))
+                self.assertEqual(background, f"rgb({red}, {green}, {blue})")
+                self.assertEqual(title, manifest["short_name"])
+                if dark:
+                    # Against white, as contrast goes: far from it.
+                    self.assertGreater(1.05 / (luminance(manifest["background_color"]) + 0.05),
+                                       3)
 
     @needs("devtools", "no installability check of the browser's own")
     def test_installable(self):

@@ -3,21 +3,26 @@
 // is generated here: the WebAssembly module in base64, and the rows of the
 // sense key and error code tables with their fallback texts, from the very
 // definitions that the program's lookups use, so that the tables a user
-// browses cannot drift from the texts the program prints.
+// browses cannot drift from the texts the program prints; and the release
+// with the build's version, a digest of what the page is made of, which
+// the page shows.
 //
 // Given a folder as well, it also makes there the page as a web host
 // serves it: index.html, whose policy lets in what the folder holds, the
 // service worker that keeps it offline, the web app manifest and the icons
-// that a phone's home screen shows.
+// that a phone's home screen shows. There the version is a digest of all
+// of these, and names the copies that the service worker keeps.
 //
-// Usage: build_page TEMPLATE.html MODULE.wasm OUTPUT.html [SITE-FOLDER]
+// Usage: build_page TEMPLATE.html MODULE.wasm RELEASE OUTPUT.html [SITE-FOLDER]
 #include "sense/sense_tables.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <string>
@@ -102,10 +107,12 @@ std::optional<std::string> compress(std::string_view bytes)
     return std::string(reinterpret_cast<const char*>(out.data()), size);
 }
 
-std::uint32_t crc_of(std::string_view bytes)
+// The CRC-32 of the bytes, or of what came before them and them, given the
+// CRC of what came before.
+std::uint32_t crc_of(std::string_view bytes, std::uint32_t before = 0)
 {
-    return static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+    return static_cast<std::uint32_t>(crc32(before, reinterpret_cast<const Bytef*>(bytes.data()),
+                                            static_cast<uInt>(bytes.size())));
 }
 
 void append_big_endian(std::string& out, std::uint32_t value)
@@ -228,18 +235,36 @@ struct Variant {
 };
 
 constexpr Variant single_page{"img-src data:", "", ""};
-constexpr Variant site_page{"img-src 'self' data:; manifest-src 'self'; worker-src 'self'",
-                            "\n<link rel=\"manifest\" href=\"manifest.webmanifest\">"
-                            "\n<link rel=\"apple-touch-icon\" href=\"icon-180.png\">",
-                            "keep_offline.js"};
+// For the home screen: the bar above the page in the page's own background,
+// in either scheme, and the name under the icon on an iPhone, which would
+// take the page's long title otherwise.
+constexpr Variant site_page{
+    "img-src 'self' data:; manifest-src 'self'; worker-src 'self'",
+    "\n<link rel=\"manifest\" href=\"manifest.webmanifest\">"
+    "\n<link rel=\"apple-touch-icon\" href=\"icon-180.png\">"
+    "\n<meta name=\"apple-mobile-web-app-title\" content=\"tarven\">"
+    "\n<meta name=\"theme-color\" media=\"(prefers-color-scheme: light)\" content=\"#ffffff\">"
+    "\n<meta name=\"theme-color\" media=\"(prefers-color-scheme: dark)\" content=\"#121212\">",
+    "keep_offline.js"};
+
+// Stands in the page until the digest of what the page is made of is
+// known; the service worker's template holds it too.
+constexpr std::string_view version_mark = "@version@";
 
 // What stands for @NAME@: generated, or the file NAME beside the template.
 std::optional<std::string> replacement(std::string_view name,
                                        const std::filesystem::path& template_folder,
-                                       std::string_view module, const Variant& variant)
+                                       std::string_view module, std::string_view release,
+                                       const Variant& variant)
 {
     if (name == "policy") {
         return std::string(shared_policy).append(variant.policy_rest);
+    }
+    if (name == "release") {
+        return std::string(release);
+    }
+    if (name == "version") {
+        return std::string(version_mark);
     }
     if (name == "site-head") {
         return std::string(variant.head);
@@ -278,7 +303,8 @@ bool is_name_character(char c)
 // (CSS's @media). Gives no page when a name is unknown or its file unread.
 std::optional<std::string> fill_in(std::string_view page_template,
                                    const std::filesystem::path& template_folder,
-                                   std::string_view module, const Variant& variant)
+                                   std::string_view module, std::string_view release,
+                                   const Variant& variant)
 {
     std::string out;
     std::size_t at = 0;
@@ -299,7 +325,8 @@ std::optional<std::string> fill_in(std::string_view page_template,
             continue;
         }
         const std::string_view name = page_template.substr(sign + 1, end - sign - 1);
-        std::optional<std::string> text = replacement(name, template_folder, module, variant);
+        std::optional<std::string> text =
+            replacement(name, template_folder, module, release, variant);
         if (!text) {
             static_cast<void>(std::fprintf(stderr, "build_page: nothing to put for @%.*s@\n",
                                            static_cast<int>(name.size()), name.data()));
@@ -311,18 +338,31 @@ std::optional<std::string> fill_in(std::string_view page_template,
     return out;
 }
 
-// The service worker's version: a digest of the page, so that each new
-// page replaces the copies of the old.
-std::string version_of(std::string_view page)
+// The version of a build: a digest of the files it is made of, so that
+// each new build of any of them replaces the copies of the old.
+std::string version_of(std::span<const std::string_view> files)
 {
+    const std::uint32_t digest = std::accumulate(
+        files.begin(), files.end(), std::uint32_t{0},
+        [](std::uint32_t before, std::string_view file) { return crc_of(file, before); });
     std::array<char, 16> text{};
     static_cast<void>(
-        std::snprintf(text.data(), text.size(), "%08lx", static_cast<unsigned long>(crc_of(page))));
+        std::snprintf(text.data(), text.size(), "%08lx", static_cast<unsigned long>(digest)));
     return text.data();
 }
 
+// Puts the version in each place that the mark holds.
+void stamp(std::string& text, std::string_view version)
+{
+    for (std::size_t at = text.find(version_mark); at != std::string::npos;
+         at = text.find(version_mark, at + version.size())) {
+        text.replace(at, version_mark.size(), version);
+    }
+}
+
 bool write_site(const std::filesystem::path& folder, std::string_view page_template,
-                const std::filesystem::path& template_folder, std::string_view module)
+                const std::filesystem::path& template_folder, std::string_view module,
+                std::string_view release)
 {
     std::error_code failed;
     std::filesystem::create_directories(folder, failed);
@@ -332,30 +372,38 @@ bool write_site(const std::filesystem::path& folder, std::string_view page_templ
         return false;
     }
     const std::optional<std::string> page =
-        fill_in(page_template, template_folder, module, site_page);
-    const std::optional<std::string> worker_template =
-        read_file(template_folder / "service-worker.js");
+        fill_in(page_template, template_folder, module, release, site_page);
+    const std::optional<std::string> worker = read_file(template_folder / "service-worker.js");
     const std::optional<std::string> manifest = read_file(template_folder / "manifest.webmanifest");
-    if (!page || !worker_template || !manifest) {
+    if (!page || !worker || !manifest) {
         static_cast<void>(std::fputs("build_page: the site's files are not all there\n", stderr));
         return false;
     }
-    std::string worker = *worker_template;
-    const std::string_view version_name = "@version@";
-    const std::size_t version_at = worker.find(version_name);
-    if (version_at == std::string::npos) {
+    if (worker->find(version_mark) == std::string::npos) {
         static_cast<void>(std::fputs("build_page: service-worker.js has no @version@\n", stderr));
         return false;
     }
-    worker.replace(version_at, version_name.size(), version_of(*page));
-    if (!write_file(folder / "index.html", *page) ||
-        !write_file(folder / "service-worker.js", worker) ||
-        !write_file(folder / "manifest.webmanifest", *manifest)) {
-        return false;
-    }
+    struct SiteFile {
+        std::string name;
+        std::string bytes;
+    };
+    std::vector<SiteFile> files{
+        {"index.html", *page}, {"service-worker.js", *worker}, {"manifest.webmanifest", *manifest}};
     for (const unsigned size : {180U, 192U, 512U}) {
-        const std::optional<std::string> icon = icon_png(size);
-        if (!icon || !write_file(folder / ("icon-" + std::to_string(size) + ".png"), *icon)) {
+        std::optional<std::string> icon = icon_png(size);
+        if (!icon) {
+            return false;
+        }
+        files.push_back({"icon-" + std::to_string(size) + ".png", std::move(*icon)});
+    }
+    std::vector<std::string_view> made_of(files.size());
+    std::ranges::transform(files, made_of.begin(), &SiteFile::bytes);
+    const std::string version = version_of(made_of);
+    for (SiteFile& file : files) {
+        if (file.name.ends_with(".html") || file.name.ends_with(".js")) {
+            stamp(file.bytes, version);
+        }
+        if (!write_file(folder / file.name, file.bytes)) {
             return false;
         }
     }
@@ -367,9 +415,10 @@ bool write_site(const std::filesystem::path& folder, std::string_view page_templ
 int main(int argc, char* argv[])
 {
     const std::span<char*> arguments(argv, static_cast<std::size_t>(argc));
-    if (arguments.size() != 4 && arguments.size() != 5) {
+    if (arguments.size() != 5 && arguments.size() != 6) {
         static_cast<void>(std::fputs(
-            "usage: build_page TEMPLATE.html MODULE.wasm OUTPUT.html [SITE-FOLDER]\n", stderr));
+            "usage: build_page TEMPLATE.html MODULE.wasm RELEASE OUTPUT.html [SITE-FOLDER]\n",
+            stderr));
         return 1;
     }
     const std::filesystem::path template_path = arguments[1];
@@ -379,13 +428,18 @@ int main(int argc, char* argv[])
         std::perror(page_template ? arguments[2] : arguments[1]);
         return 1;
     }
-    const std::optional<std::string> page =
-        fill_in(*page_template, template_path.parent_path(), *module, single_page);
-    if (!page || !write_file(arguments[3], *page)) {
+    const std::string_view release = arguments[3];
+    std::optional<std::string> page =
+        fill_in(*page_template, template_path.parent_path(), *module, release, single_page);
+    if (!page) {
         return 1;
     }
-    if (arguments.size() == 5 &&
-        !write_site(arguments[4], *page_template, template_path.parent_path(), *module)) {
+    stamp(*page, version_of(std::array<std::string_view, 1>{*page}));
+    if (!write_file(arguments[4], *page)) {
+        return 1;
+    }
+    if (arguments.size() == 6 &&
+        !write_site(arguments[5], *page_template, template_path.parent_path(), *module, release)) {
         return 1;
     }
     return 0;
