@@ -13,6 +13,7 @@ import pathlib
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -22,8 +23,9 @@ PHONE_HEIGHT = 640
 ENGINES = ("chromium", "webkit", "firefox")
 
 # What a test may need beyond the common Driver, by engine: Chromium's own
-# protocol (its record of requests, its installability check).
-FEATURES = {"chromium": {"devtools"}, "webkit": set(), "firefox": set()}
+# protocol (its record of requests, its installability check), and a window
+# that has the system's focus, as headless Firefox's never has.
+FEATURES = {"chromium": {"devtools", "focus"}, "webkit": {"focus"}, "firefox": set()}
 
 WEBKIT_BROWSER = pathlib.Path(__file__).resolve().parent / "webkit_browser.py"
 
@@ -52,6 +54,14 @@ FRAGMENT_SAFE = re.compile(rb"[A-Za-z0-9/:.+_~-]")
 # down to the end of its press().
 TAB, CONTROL, DELETE, ENTER, BACKSPACE = "\ue004", "\ue009", "\ue017", "\ue007", "\ue003"
 MODIFIERS = {"\ue008", "\ue009", "\ue00a", "\ue03d"}
+
+
+def time_limit(seconds):
+    """A limit of so many seconds on an idle machine, stretched by how busy
+    the machine is now, as other builds and browsers slow every step of an
+    engine alike."""
+    busy = os.getloadavg()[0] / (os.cpu_count() or 1)
+    return seconds * max(1.0, busy)
 
 
 def fragment(command_line):
@@ -145,11 +155,19 @@ class Driver:
         screen, or what a phone's on-screen keyboard leaves of it, is."""
         raise Unsupported("no way to give the page a viewport of another size")
 
+    def console_errors(self):
+        """The errors that the engine's console has logged since the last
+        call, a refusal by the page's policy among them."""
+        raise Unsupported("no record of what the console logs")
+
     def wait_until(self, condition, seconds=10):
+        """Waits for the condition, for the seconds that time_limit makes
+        of them at most."""
+        seconds = time_limit(seconds)
         deadline = time.monotonic() + seconds
         while not condition():
             if time.monotonic() > deadline:
-                raise TimeoutError(f"{self.engine}: no change within {seconds} s")
+                raise TimeoutError(f"{self.engine}: no change within {seconds:.0f} s")
             time.sleep(0.02)
 
 
@@ -157,7 +175,7 @@ class SeleniumDriver(Driver):
     def __init__(self, engine, selenium):
         super().__init__(engine)
         self.selenium = selenium
-        self.selenium.set_script_timeout(60)
+        self.selenium.set_script_timeout(time_limit(60))
 
     def get(self, url):
         self.selenium.get(url)
@@ -201,6 +219,10 @@ class ChromiumDriver(SeleniumDriver):
         if self.settings.get("no_cache"):
             self.devtools("Network.setCacheDisabled", {"cacheDisabled": True})
 
+    def console_errors(self):
+        return [entry["message"] for entry in self.selenium.get_log("browser")
+                if entry["level"] == "SEVERE"]
+
     def set_viewport(self, width, height):
         self.devtools("Emulation.setDeviceMetricsOverride", {
             "width": width, "height": height, "deviceScaleFactor": 2, "mobile": width < 600})
@@ -227,7 +249,9 @@ class BidiDriver(Driver):
         super().__init__(engine)
         self.socket = socket
         self.sent = 0
+        self.logged = []
         self.send("session.new", {"capabilities": {}})
+        self.send("session.subscribe", {"events": ["log.entryAdded"]})
         self.context = self.send("browsingContext.getTree", {})["contexts"][0]["context"]
 
     def send(self, method, parameters):
@@ -237,6 +261,8 @@ class BidiDriver(Driver):
             message = json.loads(self.socket.recv())
             if message.get("id") == self.sent:
                 break
+            if message.get("method") == "log.entryAdded":
+                self.logged.append(message["params"])
         if message["type"] == "error":
             raise RuntimeError(f"{method}: {message['error']}: {message['message']}")
         return message["result"]
@@ -289,6 +315,13 @@ class BidiDriver(Driver):
     def async_script(self, code, *arguments):
         return self.call(ASYNC_WRAPPER % code, arguments)
 
+    def console_errors(self):
+        # A command's answer comes after what was logged before it.
+        self.script("")
+        errors = [entry["text"] for entry in self.logged if entry["level"] == "error"]
+        self.logged.clear()
+        return errors
+
     def press(self, keys):
         self.send("input.performActions", {"context": self.context, "actions": key_actions(keys)})
 
@@ -331,7 +364,7 @@ def chromium(options, settings):
         if not settings.get("javascript", True):
             chrome.add_experimental_option(
                 "prefs", {"profile.managed_default_content_settings.javascript": 2})
-        chrome.set_capability("goog:loggingPrefs", {"performance": "ALL"})
+        chrome.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
         service = Service(shutil.which(options.chromedriver) or str(options.chromedriver))
         selenium = webdriver.Chrome(service=service, options=chrome)
         try:
@@ -363,10 +396,28 @@ def xvfb_display(xvfb):
         server.wait()
 
 
+# As many starts as a WebKit session gets: on a busy machine its driver
+# may ask the browser for a second session while the first is being made,
+# which the browser refuses, and then both wait for ever.
+WEBKIT_STARTS = 3
+
+
 @contextlib.contextmanager
 def webkit(options, settings):
     from selenium import webdriver
+    from selenium.webdriver.remote.remote_connection import RemoteConnection
     from selenium.webdriver.webkitgtk.options import Options
+
+    class WebKitGTK(webdriver.WebKitGTK):
+        """Ends its driver when no session starts, which Selenium's own
+        leaves running."""
+
+        def start_session(self, *arguments, **keywords):
+            try:
+                super().start_session(*arguments, **keywords)
+            except Exception:
+                self.service.stop()
+                raise
     if not settings.get("webassembly", True):
         raise Unsupported("WebKitGTK has no setting that turns WebAssembly off")
     if settings.get("local_name"):
@@ -384,10 +435,20 @@ def webkit(options, settings):
         webkit_options.add_argument("--automation")
         previous = os.environ.get("DISPLAY")
         os.environ["DISPLAY"] = display
+        # Above the longest a script may take, so that only a hang ends.
+        RemoteConnection.set_timeout(time_limit(120))
         try:
-            selenium = webdriver.WebKitGTK(
-                executable_path=shutil.which(options.webkit_driver) or options.webkit_driver,
-                options=webkit_options)
+            for start in range(1, WEBKIT_STARTS + 1):
+                try:
+                    selenium = WebKitGTK(
+                        executable_path=shutil.which(options.webkit_driver) or options.webkit_driver,
+                        options=webkit_options)
+                    break
+                except Exception as failure:  # pylint: disable=broad-except
+                    if start == WEBKIT_STARTS:
+                        raise
+                    print(f"webkit: no session at start {start}: {failure!r}; starting again",
+                          file=sys.stderr)
         finally:
             if previous is None:
                 del os.environ["DISPLAY"]
@@ -496,9 +557,10 @@ class Page:
         self.openings += 1
         link = f"{self.url}?{self.openings}"
         self.driver.get(link if fragment is None else f"{link}#{fragment}")
-        # The fields take input once tarven has run.
+        # The fields take input once tarven has run. On a busy machine
+        # Firefox may answer the navigation while the page is not yet there.
         self.driver.wait_until(lambda: self.script(
-            "return !document.getElementById('decoder').disabled"))
+            "return document.getElementById('decoder')?.disabled === false"))
 
     def script(self, code, *arguments):
         return self.driver.script(code, *arguments)

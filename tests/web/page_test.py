@@ -31,6 +31,7 @@ import unittest
 import zlib
 
 import browser
+import reading_rules
 
 GOLDEN = pathlib.Path(__file__).resolve().parent.parent / "golden"
 USAGE = (GOLDEN / "usage.txt").read_text()
@@ -94,6 +95,12 @@ def session(test, **settings):
         context.__exit__(None, None, None)
 
 
+def retype(driver, field, text):
+    """Selects all that the field holds and types the text over it."""
+    driver.type_into(field, browser.CONTROL + "a")
+    driver.press(browser.DELETE + text)
+
+
 class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -108,16 +115,13 @@ class PageTest(unittest.TestCase):
         self.page.type_into(values)
 
     def retype(self, field, text):
-        """Selects all that the field holds and types the text over it."""
-        driver = self.page.driver
-        driver.type_into(field, browser.CONTROL + "a")
-        driver.press(browser.DELETE + text)
+        retype(self.page.driver, field, text)
 
     def wait_for_hash(self, wanted):
-        """The URL follows the page a moment later."""
+        """The URL follows the page a moment later; what it holds in the end
+        is compared, so that a wrong one shows."""
         with contextlib.suppress(TimeoutError):
-            self.page.driver.wait_until(lambda: self.page.script("return location.hash") == wanted,
-                                        seconds=2)
+            self.page.driver.wait_until(lambda: self.page.script("return location.hash") == wanted)
         return self.page.script("return location.hash")
 
     def check_outputs(self, cases, load_each=True):
@@ -405,7 +409,7 @@ class InputForms(PageTest):
         self.page.script("document.getElementById('decimal').click()")
         driver.type_into("key", "3")
         driver.type_into("code", "11h")
-        driver.wait_until(lambda: self.page.outputs()[2] != "", seconds=5)
+        driver.wait_until(lambda: self.page.outputs()[2] != "")
         # The BIOS code's report, its clearing, the typed numbers' report.
         self.assertEqual(self.page.script("return [window.runs, window.changes]"),
                          [["/s:4 /e:2", "/s:3 /e:17"], 3])
@@ -595,7 +599,7 @@ class Answer(PageTest):
         self.page.script("location.hash = '/s:4%20/e:2'")
         self.assertEqual(self.page.wait_for_outputs(), (EXAMPLE, "", "0"))
         self.page.script("history.back()")
-        self.page.driver.wait_until(lambda: self.page.outputs()[2] == "", seconds=5)
+        self.page.driver.wait_until(lambda: self.page.outputs()[2] == "")
         self.assertEqual(self.page.outputs(), ("", "", ""))
         self.assertEqual(self.text_of("waiting", "command"),
                          ["Type a code, and tarven's answer shows here.", ""])
@@ -816,11 +820,20 @@ class WithoutScript(unittest.TestCase):
                             rows: document.querySelectorAll('tbody tr').length,
                             on: ['key', 'command', 'search'].filter(
                                 (id) => !document.getElementById(id).matches(':disabled')),
-                            stdout: document.getElementById('stdout').textContent};
+                            stdout: document.getElementById('stdout').textContent,
+                            // A field that is off looks it: drawn at 60%, whatever holds it.
+                            undimmed: Array.from(document.querySelectorAll('input:disabled'))
+                                .filter((input) => {
+                                  let opacity = 1;
+                                  for (let e = input; e; e = e.parentElement) {
+                                    opacity *= getComputedStyle(e).opacity;
+                                  }
+                                  return Math.abs(opacity - 0.6) > 0.01;
+                                }).map((input) => input.id)};
                     """)
                 self.assertEqual(shown, {"note": True, "result": False, "rows": table_rows,
                                          "on": [] if setting == "javascript" else ["search"],
-                                         "stdout": ""})
+                                         "stdout": "", "undimmed": []})
 
 
 class Engine(PageTest):
@@ -919,8 +932,9 @@ class RequestCounter(http.server.BaseHTTPRequestHandler):
 
 
 @contextlib.contextmanager
-def request_counter():
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), RequestCounter)
+def request_counter(handler=RequestCounter):
+    """A server on 127.0.0.1 that answers as the handler does."""
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
     try:
@@ -954,9 +968,9 @@ class Policy(PageTest):
         with request_counter() as address:
             RequestCounter.requests.clear()
             self.page.open()
+            # A request that went out was noted before its answer came.
             self.assertEqual(self.page.driver.async_script(REACH_OUT, address),
                              ["refused", "refused"])
-            time.sleep(0.2)
             self.assertEqual(RequestCounter.requests, [])
 
 
@@ -1173,7 +1187,6 @@ class Site(unittest.TestCase):
             page = browser.Page(driver, f"{address}/index.html")
             page.open()
             self.assertEqual(driver.async_script(REACH_OUT, elsewhere), ["refused", "refused"])
-            time.sleep(0.2)
             self.assertEqual(RequestCounter.requests, [])
 
 
@@ -1312,7 +1325,6 @@ class Accessibility(unittest.TestCase):
         self.assertEqual(landmarks, [1, 1, 1, 1])
 
 
-
 # Runs axe-core's rules on the page and gives what they found: each rule
 # that a node breaks (a violation), or that axe could not settle for a node
 # (incomplete), as a line.
@@ -1433,6 +1445,306 @@ class ScreenReaders(PageTest):
         page.open("/s:4")
         page.wait_for_outputs()
         self.check_named("stderr")
+
+
+# The tests below hold the page to the README at every edge of what can
+# be typed, pin its look in each colour scheme, and check what it asks of
+# a host and what its link keeps readable.
+
+class TypedEdges(PageTest):
+    """Each form of each field with every character at the edge of a
+    class of digits, and junk around a number, typed as keys: the README's
+    rules, in reading_rules.py, give the command line or the message that
+    each must make."""
+
+    def test_each_form_at_every_edge(self):
+        self.page.open()
+        driver = self.page.driver
+        for typed, plain_is_decimal, command_line, messages in reading_rules.typed_cases():
+            with self.subTest(typed=typed, decimal=plain_is_decimal):
+                self.page.script(RESET_SCRIPT)
+                if plain_is_decimal:
+                    self.page.script("document.getElementById('decimal').click()")
+                if "bios" in typed:
+                    driver.type_into("bios", typed["bios"])
+                else:
+                    # The numbers one field after another, by Tab, as a keyboard goes.
+                    driver.type_into("key", browser.TAB.join(typed.values()))
+                fields, shown_line, _, outputs = self.page.script(LEAVE_SCRIPT, list(FIELDS))
+                self.assertEqual(shown_line, command_line)
+                self.assertEqual({field: (message.partition(":")[0] + ":", invalid)
+                                  for field, (_, message, invalid) in fields.items() if message},
+                                 {field: (message, "true") for field, message in messages.items()})
+                if command_line:
+                    self.assertRegex(outputs[0], "^Sense Key .*\nError Code ")
+                    self.assertEqual(outputs[1:], ["", "0"])
+                else:
+                    self.assertEqual(outputs, ["", "", ""])
+
+    def test_value_read_once_typing_pauses(self):
+        """A whole value is run at a pause in the typing, without the field
+        left: one that ends in 0 is no unfinished 0x."""
+        cases = [("10", False, "/s:4 /e:16"), ("0x10", False, "/s:4 /e:16"),
+                 ("a0", False, "/s:4 /e:160"), ("90", True, "/s:4 /e:90")]
+        self.page.open()
+        driver = self.page.driver
+        busy = "return document.getElementById('result').getAttribute('aria-busy')"
+        for code, plain_is_decimal, command_line in cases:
+            with self.subTest(code=code, decimal=plain_is_decimal):
+                self.page.script(RESET_SCRIPT)
+                if plain_is_decimal:
+                    self.page.script("document.getElementById('decimal').click()")
+                driver.type_into("key", "4" + browser.TAB + code)
+                driver.wait_until(lambda: self.page.script(busy) == "false")
+                self.assertEqual(self.page.script("return document.activeElement.id"), "code")
+                self.assertEqual(self.page.script(
+                    "return document.getElementById('command').value"), command_line)
+
+    def test_search_at_the_edges(self):
+        self.page.open()
+        for query in reading_rules.SEARCHES:
+            with self.subTest(query=query):
+                self.retype("search", query)
+                rows = Tables.shown_rows(self)
+                self.assertEqual(
+                    [row[2:] for row in rows if not row[1]],
+                    [row[2:] for row in rows if reading_rules.search_matches(
+                        query, row[0], int(row[2].split("= ")[1]), row[-1])])
+
+
+PALETTES = {
+    "light": {"text": "#1a1a1a", "back": "#ffffff", "muted": "#4d4d4d", "line": "#c4c4c4",
+              "panel": "#f1f1f1", "accent": "#0b4f8a", "bad": "#a4001d"},
+    "dark": {"text": "#e6e6e6", "back": "#121212", "muted": "#b3b3b3", "line": "#4d4d4d",
+             "panel": "#1f1f1f", "accent": "#8cb8f0", "bad": "#ff9a8f"},
+}
+
+# What each element shows, found by its id, and the palette's colour for
+# it: first with a link's report, then with a bad Error Code typed. The
+# least contrast of each text and each field's edge is Accessibility's.
+LOOK = {
+    "report": [
+        ("body", "color", "text"), ("body", "background-color", "back"),
+        ("#key", "color", "text"), ("#key", "background-color", "back"),
+        ("#key", "border-top-color", "muted"), ("#command", "border-top-color", "muted"),
+        ("#stdout", "color", "text"), ("#stdout", "background-color", "panel"),
+        ("#conversion", "color", "muted"),
+        ("#sense-keys th", "border-bottom-color", "line"),
+        ("#error-codes td", "border-bottom-color", "line"),
+    ],
+    "bad input": [
+        ("#code-message", "color", "bad"), ("#code", "border-top-color", "bad"),
+        ("#key", "border-top-color", "muted"), ("#stderr", "background-color", "panel"),
+        ("#waiting", "color", "muted"),
+    ],
+}
+
+COMPUTED_STYLE = """
+    return arguments[0].map(([selector, property]) =>
+        getComputedStyle(document.querySelector(selector)).getPropertyValue(property));
+"""
+
+# The colour that the browser draws its own controls' text in, as the
+# page's colour scheme makes it.
+CONTROLS_TEXT = """
+    const probe = document.createElement('span');
+    probe.style.color = 'CanvasText';
+    document.getElementById('fields').append(probe);
+    const color = getComputedStyle(probe).color;
+    probe.remove();
+    return color;
+"""
+
+# The focus ring of the field that has the focus, as a keyboard's Tab
+# puts it there.
+FOCUS_RING = """
+    const field = document.activeElement;
+    const style = getComputedStyle(field);
+    return [field.id, field.matches(':focus-visible'), style.outlineStyle, style.outlineWidth,
+            style.outlineColor];
+"""
+
+
+BLACK, WHITE = "rgb(0, 0, 0)", "rgb(255, 255, 255)"
+
+
+def rgb(hex_colour):
+    return "rgb({}, {}, {})".format(*bytes.fromhex(hex_colour[1:]))
+
+
+def contrast(first, second):
+    """The WCAG contrast ratio of two computed colours."""
+    def luminance(colour):
+        channels = [float(c) / 255 for c in re.findall(r"[\d.]+", colour)[:3]]
+        linear = [c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4 for c in channels]
+        return 0.2126 * linear[0] + 0.7152 * linear[1] + 0.0722 * linear[2]
+    light, dark = sorted((luminance(first), luminance(second)), reverse=True)
+    return (light + 0.05) / (dark + 0.05)
+
+
+class Look(unittest.TestCase):
+    """The palette of each colour scheme where each element shows it, the
+    focus ring on every field, and the browser's own controls drawn in the
+    scheme."""
+
+    def test_each_scheme(self):
+        for scheme, palette in PALETTES.items():
+            with self.subTest(scheme), session(self, dark=scheme == "dark") as driver:
+                page = browser.Page(driver, OPTIONS.page)
+                self.check_focus_rings(page, palette)
+                self.check_empty_panels_hidden(page)
+                page.open("/s:3%20/e:17")
+                page.wait_for_outputs()
+                shown = {"report": page.script(COMPUTED_STYLE, LOOK["report"])}
+                retype(driver, "key", "4")
+                retype(driver, "code", "1g")
+                page.settle()
+                shown["bad input"] = page.script(COMPUTED_STYLE, LOOK["bad input"])
+                for state, roles in LOOK.items():
+                    for (selector, property_name, colour), value in zip(roles, shown[state]):
+                        with self.subTest(state=state, element=selector, property=property_name):
+                            self.assertEqual(value, rgb(palette[colour]))
+                back = shown["report"][1]
+                self.assertGreaterEqual(contrast(shown["bad input"][1], back), 3)
+                # Drawn light on dark in the dark scheme, dark on light in the light one.
+                controls_text = page.script(CONTROLS_TEXT)
+                self.assertEqual(contrast(controls_text, BLACK) > contrast(controls_text, WHITE),
+                                 scheme == "dark")
+
+    def check_focus_rings(self, page, palette):
+        """Tab from the top reaches each control with a ring of the accent
+        colour that stands out from the page (3:1)."""
+        with self.subTest("focus ring"):
+            if "focus" not in browser.FEATURES[OPTIONS.engine]:
+                self.skipTest(f"{OPTIONS.engine}: its window never has the system's focus")
+            page.open()
+            rings = []
+            for _ in Accessibility.CONTROLS:
+                page.driver.press(browser.TAB)
+                rings.append(page.script(FOCUS_RING))
+            self.assertEqual(rings, [[control, True, "solid", "3px", rgb(palette["accent"])]
+                                     for control in Accessibility.CONTROLS])
+            back = page.script("return getComputedStyle(document.body).backgroundColor")
+            for control, *_, colour in rings:
+                with self.subTest(control=control):
+                    self.assertGreaterEqual(contrast(colour, back), 3)
+
+    def check_empty_panels_hidden(self, page):
+        """The answer's parts show only with something in them: on the bare
+        page, with a report, with a message, and once the entry is
+        emptied."""
+        driver = page.driver
+        states = [("bare page", page.open),
+                  ("report", lambda: page.open("/s:4%20/e:2")),
+                  ("message", lambda: page.open("/s:4")),
+                  ("entry emptied", lambda: [retype(driver, "bios", text) for text in ("0402", "")])]
+        for state, reach in states:
+            with self.subTest(state):
+                reach()
+                shown = page.script("""
+                    const shown = (id) => document.getElementById(id).getClientRects().length > 0;
+                    const text = (id) => document.getElementById(id).textContent;
+                    return [[shown('stdout'), text('stdout') !== ''],
+                            [shown('misuse'), text('stderr') !== ''],
+                            [shown('outcome'), text('status') !== ''],
+                            [shown('waiting'), text('status') === '']];
+                    """)
+                self.assertEqual([was for was, _ in shown], [wanted for _, wanted in shown])
+
+
+class SiteFiles(http.server.SimpleHTTPRequestHandler):
+    """Serves the site's folder, and notes each path asked for, without its
+    query, with the status it got."""
+
+    asked = []
+
+    def log_request(self, code="-", size="-"):
+        SiteFiles.asked.append((self.path.partition("?")[0], int(code)))
+
+    def log_message(self, *_):
+        pass
+
+
+def go_through_states(page):
+    """What a person does with the page: a link's report and its misuse, a
+    lone #, the bare page, a code typed, bad, then emptied, bad numbers, a
+    command line typed and the search. (Back to the bare page is
+    Answer's: on the site, under load, WebKit's driver may wait for ever
+    after it.)"""
+    driver = page.driver
+    for link in ("/s:3%20/e:17", "/s:4", "", None):
+        page.open(link)
+        # Loaded whole, as a person sees it before going on.
+        driver.wait_until(lambda: driver.script("return document.readyState") == "complete")
+    for field, text in [("bios", "0402"), ("bios", "03x1"), ("bios", ""), ("key", "x"),
+                        ("code", "1g"), ("command", "/s:4 /e:2"), ("search", "medium"),
+                        ("search", "no such words")]:
+        retype(driver, field, text)
+        page.settle()
+
+
+class Host(PageTest):
+    """What the page asks of a web host, and what either page logs: the
+    site asks only for its own files, and neither page logs an error, a
+    refusal by its policy among them, in any state."""
+
+    def test_what_each_page_asks_and_logs(self):
+        driver = self.page.driver
+        with contextlib.suppress(browser.Unsupported):
+            driver.console_errors()
+        SiteFiles.asked.clear()
+        own = {"/", *(f"/{file.name}" for file in pathlib.Path(OPTIONS.site).iterdir())}
+        with request_counter(functools.partial(SiteFiles, directory=OPTIONS.site)) as address:
+            site = browser.Page(driver, f"{address}/index.html")
+            site.open()
+            # The service worker keeps every file of the site.
+            driver.wait_until(lambda: own <= {path for path, _ in SiteFiles.asked})
+            go_through_states(site)
+            self.check_console("the site")
+            # The host stays up, so that what the browser asks of it late is
+            # seen too.
+            go_through_states(self.page)
+            self.check_console("the page alone")
+        stray = [(path, status) for path, status in SiteFiles.asked
+                 if path not in own or status not in (200, 304)]
+        self.skip_firefox_tab_icon([path for path, _ in stray])
+        self.assertEqual(stray, [])
+
+    def check_console(self, page):
+        with self.subTest(f"the console of {page}"):
+            try:
+                errors = self.page.driver.console_errors()
+            except browser.Unsupported as reason:
+                self.skipTest(f"{OPTIONS.engine}: {reason}")
+            self.skip_firefox_tab_icon(errors)
+            self.assertEqual(errors, [])
+
+    def skip_firefox_tab_icon(self, found):
+        """Firefox loads a tab's icon of its own accord: now and then
+        /favicon.ico, whatever icon the page names, and the home screen's
+        icon too; one that a page left cuts short, its service worker's
+        answer included, it logs as failed."""
+        if OPTIONS.engine == "firefox" and found and all(
+                re.search(r"/(favicon\.ico|icon-\d+\.png)\b", item) for item in found):
+            self.skipTest(f"firefox: loaded a tab's icon of its own accord: {found}")
+
+
+# A command line for each character that a link keeps as it is, and one of
+# the characters beside them in ASCII, which it writes as %XX; with the
+# fragment that the page must keep in the address bar.
+KEPT_LINKS = [
+    *[(f"/s:4 /e:2 {raw}", f"/s:4%20/e:2%20{raw}") for raw in "./:+_~-09AZaz"],
+    ("/s:4 /e:2 ,;@[^`{}*%#", "/s:4%20/e:2%20%2C%3B%40%5B%5E%60%7B%7D%2A%25%23"),
+]
+
+
+class KeptLink(PageTest):
+    def test_safe_characters_kept_raw(self):
+        self.page.open()
+        for command_line, kept in KEPT_LINKS:
+            with self.subTest(command_line=command_line):
+                retype(self.page.driver, "command", command_line + browser.ENTER)
+                self.assertEqual(self.wait_for_hash("#" + kept), "#" + kept)
 
 def main():
     global OPTIONS

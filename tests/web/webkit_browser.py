@@ -49,6 +49,7 @@ def main():
         window.add(view)
         view.connect("close", lambda _view: window.destroy())
         window.show_all()
+        window.get_window().focus(0)
         windows.append(window)
         return view
 
