@@ -2,25 +2,26 @@
 // as tarven's own script runs before them, so that a link's report shows
 // first.
 // Plain digits may be the BIOS's hex or the command line's decimal, so a
-// search for them finds both; hex digits with a letter (0B, bad) are a
-// number and words at once. Four hex digits are a BIOS code: the Sense
+// search for them finds both; hex digits with a letter (0B, bad, face) are
+// a number and words at once. Four hex digits are a BIOS code: the Sense
 // Key's row and the Error Code's rows.
 function rowMatcher(query) {
   if (query === "") {
     return () => true;
   }
+  const words = query.toLowerCase().split(/\s+/);
+  const byWords = readNumber(query, false) === null || /^[0-9a-f]*[a-f][0-9a-f]*$/i.test(query);
+  const hasWords = (text) => byWords && words.every((word) => text.toLowerCase().includes(word));
   const bios = biosCode.exec(query);
   if (bios) {
     const digits = bios[1] ?? bios[2];
     const key = parseInt(digits.slice(0, 2), 16);
     const code = parseInt(digits.slice(2), 16);
-    return (number, _, table) => number === (table === "sense-keys" ? key : code);
+    return (number, text, table) =>
+      number === (table === "sense-keys" ? key : code) || hasWords(text);
   }
   const values = [readNumber(query, false), readNumber(query, true)];
-  const words = query.toLowerCase().split(/\s+/);
-  const byWords = values[0] === null || /^[0-9a-f]*[a-f][0-9a-f]*$/i.test(query);
-  return (number, text) => values.includes(number) ||
-      (byWords && words.every((word) => text.toLowerCase().includes(word)));
+  return (number, text) => values.includes(number) || hasWords(text);
 }
 
 function searchTables() {

@@ -133,16 +133,17 @@ def search_matches(query, table, row_number, text):
     query = query.strip()
     if query == "":
         return True
+    by_words = all(word in text.lower() for word in query.lower().split())
+    # Hex digits with a letter are a number and words at once.
+    with_letter = only(query, HEX) and not only(query, DECIMAL)
     bios = bios_numbers(query)
     if bios is not None:
-        return row_number == bios[0 if table == "sense-keys" else 1]
+        return row_number == bios[0 if table == "sense-keys" else 1] or (with_letter and by_words)
     for body in hex_forms(query):
         if only(body, HEX):
             return row_number == int(body, 16)
     if only(query, DECIMAL):
         return row_number in (int(query, 16), int(query))
-    by_words = all(word in text.lower() for word in query.lower().split())
-    # Hex digits with a letter are a number and words at once.
     return by_words or (only(query, HEX) and row_number == int(query, 16))
 
 
