@@ -10,9 +10,9 @@ function runWasiProgram(module, args) {
   const view = () => new DataView(memory.buffer);
   const bytes = () => new Uint8Array(memory.buffer);
 
-  class Exit {
-    constructor(status) { this.status = status; }
-  }
+  // Thrown by proc_exit, to end the run where tarven exits.
+  const exited = {};
+  let status = 0;
 
   const wasi = {
     args_sizes_get(countAt, sizeAt) {
@@ -59,21 +59,20 @@ function runWasiProgram(module, args) {
     fd_close() {
       return success;
     },
-    proc_exit(status) {
-      throw new Exit(status);
+    proc_exit(code) {
+      status = code;
+      throw exited;
     },
   };
 
   const instance = new WebAssembly.Instance(module, {wasi_snapshot_preview1: wasi});
   memory = instance.exports.memory;
-  let status = 0;
   try {
     instance.exports._start();
   } catch (thrown) {
-    if (!(thrown instanceof Exit)) {
+    if (thrown !== exited) {
       throw thrown;
     }
-    status = thrown.status;
   }
   const joined = (chunks) => {
     const all = new Uint8Array(chunks.reduce((size, chunk) => size + chunk.length, 0));

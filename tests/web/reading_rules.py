@@ -1,5 +1,5 @@
 """How the page reads what is typed, as the README says it does (its section
-"In a web browser"), written apart from page.js so that the page is held
+"In a web browser"), written apart from fields.js so that the page is held
 to what users are told: a number field takes hex digits, or hex digits
 after 0x or before h, and plain decimal digits as decimal once "My numbers
 are decimal" is ticked; a sense key is 0 to 15, an error code and a

@@ -1,28 +1,8 @@
-// The page around tarven: it turns what the user has (the BIOS's digits,
-// numbers in hex or decimal, a link's fragment) into tarven's command line,
-// runs tarven on it and shows what tarven wrote, as text, never as markup.
-// The fragment is outside input: it only ever becomes tarven's arguments.
-const element = (id) => document.getElementById(id);
-const encoder = new TextEncoder();
-const decoder = new TextDecoder();
-const programName = encoder.encode("tarven");
-let compiledModule = null;
-
-// %XX becomes byte XX, as URLs decode; everything else its UTF-8 bytes.
-function percentDecode(text) {
-  const input = encoder.encode(text);
-  const out = [];
-  for (let at = 0; at < input.length; ++at) {
-    const digits = String.fromCharCode(input[at + 1] ?? 0, input[at + 2] ?? 0);
-    if (input[at] === 0x25 && /^[0-9a-f]{2}$/i.test(digits)) {
-      out.push(parseInt(digits, 16));
-      at += 2;
-    } else {
-      out.push(input[at]);
-    }
-  }
-  return new Uint8Array(out);
-}
+// The page's fields: what the user has (the BIOS's digits, numbers in hex
+// or decimal, a command line) becomes tarven's command line, run as the
+// report's script runs it, and the URL's fragment follows, so that the
+// decode can be bookmarked or sent. A link followed while the page is open
+// runs here too.
 
 // The bytes of a command line as a fragment that decodes back to them.
 function fragmentOf(line) {
@@ -33,62 +13,6 @@ function fragmentOf(line) {
     out += /[A-Za-z0-9\/:.+_~-]/.test(c) ? c : escape;
   }
   return out;
-}
-
-// Splits a command line as DOS splits a command tail: at blanks and tabs;
-// a pair of double quotes keeps blanks within one argument, and is itself
-// dropped.
-function splitCommandLine(line) {
-  const isBlank = (byte) => byte === 0x20 || byte === 0x09;
-  const args = [];
-  let at = 0;
-  while (at < line.length) {
-    if (isBlank(line[at])) {
-      ++at;
-      continue;
-    }
-    const arg = [];
-    let quoted = false;
-    for (; at < line.length && (quoted || !isBlank(line[at])); ++at) {
-      if (line[at] === 0x22) {
-        quoted = !quoted;
-      } else {
-        arg.push(line[at]);
-      }
-    }
-    args.push(new Uint8Array(arg));
-  }
-  return args;
-}
-
-const hexDigits = (number) => number.toString(16).toUpperCase().padStart(2, "0");
-const hexByte = (number) => "0x" + hexDigits(number);
-
-// tarven's report gives its numbers in decimal, the BIOS, the logs and the
-// tables in hex: the answer says both, so that tarven's "Error Code 17" is
-// not taken for 0x17, and a decimal typed for hex shows as what it was read
-// as.
-function conversionOf(stdout, qualifier) {
-  const numbers = /^Sense Key (\d+) - \t[^\n]*\nError Code (\d+) - \t/.exec(stdout);
-  if (numbers === null) {
-    return "";
-  }
-  const [key, code] = [Number(numbers[1]), Number(numbers[2])];
-  const bios = key <= 15 && code <= 255 ? `BIOS code ${hexDigits(key)}${hexDigits(code)}: ` : "";
-  return `${bios}Sense Key ${hexByte(key)} = ${key}, Error Code ${hexByte(code)} = ${code}` +
-         qualifier;
-}
-
-// "Decoded" only where the tables give a meaning; their fallbacks mean that
-// the code is none of the standard's.
-function outcomeOf(stdout, status) {
-  if (status !== "0") {
-    return "Not decoded";
-  }
-  const {vendorUnique, unknown} = element("outcome").dataset;
-  const [keyText, codeText] = stdout.split("\n").map((line) => line.split("\t")[1]);
-  const fallback = keyText === unknown || [vendorUnique, unknown].includes(codeText);
-  return fallback ? "No standard meaning: the device maker's own code" : "Decoded";
 }
 
 // A new answer comes into sight, as far as it can with the field typed in
@@ -108,28 +32,6 @@ function bringAnswerIntoSight() {
   const scroll = Math.max(typed.bottom - bottom, Math.min(typed.top - top, wanted));
   if (scroll !== 0) {
     scrollBy(0, scroll);
-  }
-}
-
-// Only a change is written, so that a screen reader hears each answer once.
-function showResult(stdout, stderr, status, qualifier = "") {
-  const conversion = conversionOf(stdout, qualifier);
-  if (element("status").textContent === status && element("stdout").textContent === stdout &&
-      element("stderr").textContent === stderr &&
-      element("conversion").textContent === conversion) {
-    return;
-  }
-  element("stdout").textContent = stdout;
-  element("stderr").textContent = stderr;
-  element("status").textContent = status;
-  element("conversion").textContent = conversion;
-  element("outcome-words").textContent = outcomeOf(stdout, status);
-  element("waiting").hidden = status !== "";
-  element("stdout").hidden = stdout === "";
-  element("misuse").hidden = stderr === "";
-  element("outcome").hidden = status === "";
-  if (status !== "") {
-    bringAnswerIntoSight();
   }
 }
 
@@ -159,13 +61,12 @@ function keepUrl(url) {
   }
 }
 
-// Runs tarven on the command line, and keeps the fragment to match it, so
-// that the decode can be bookmarked or sent.
+// Runs tarven on the command line, and keeps the fragment to match it.
 function runCommandLine(line, qualifier) {
   keepUrl("#" + fragmentOf(line));
-  const result = runWasiProgram(compiledModule, [programName, ...splitCommandLine(line)]);
-  showResult(decoder.decode(result.stdout), decoder.decode(result.stderr), String(result.status),
-             qualifier);
+  if (showTarvenOn(line, qualifier)) {
+    bringAnswerIntoSight();
+  }
 }
 
 function clearCommandLine() {
@@ -343,35 +244,14 @@ function runFragment() {
   }
 }
 
-// The module, in base64: decoded by the engine itself where it can (not
-// Safari before 18.2), as that takes a fraction of the time.
-function moduleBytes(text) {
-  if (typeof Uint8Array.fromBase64 === "function") {
-    return Uint8Array.fromBase64(text);
-  }
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let at = 0; at < binary.length; ++at) {
-    bytes[at] = binary.charCodeAt(at);
-  }
-  return bytes;
-}
-
-function start() {
-  // Without WebAssembly the note that says so stays, and the fields off.
-  if (typeof WebAssembly !== "object") {
-    return;
-  }
-  compiledModule = new WebAssembly.Module(moduleBytes(element("module").textContent));
-  // An engine may refuse WebAssembly only as a module starts or runs, so
-  // the fields come on once tarven has run: on the link, if there is one.
+function startFields() {
+  // A link's report shows already: the command field shows its command
+  // line, and its fragment takes the form that the page writes.
   if (location.hash !== "") {
-    runFragment();
-  } else {
-    runWasiProgram(compiledModule, [programName]);
+    const line = percentDecode(location.hash.slice(1));
+    element("command").value = decoder.decode(line);
+    keepUrl("#" + fragmentOf(line));
   }
-  element("unavailable").hidden = true;
-  element("result").hidden = false;
   element("decoder").disabled = false;
   element("fields").addEventListener("submit", (event) => event.preventDefault());
   element("fields").addEventListener("input", (event) => {
@@ -410,6 +290,6 @@ function start() {
   window.addEventListener("hashchange", runFragment);
 }
 
-// At once, as the parser reaches this script: a link's report needs
-// nothing of the page below it, and shows before the tables are parsed.
-start();
+if (tarvenRuns) {
+  startFields();
+}
