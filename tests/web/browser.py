@@ -7,6 +7,7 @@ a phone's width, and each test gets the same small Driver whatever the
 engine: load a URL, run a script, press keys."""
 
 import contextlib
+import itertools
 import json
 import os
 import pathlib
@@ -547,20 +548,26 @@ class Page:
     """tarven.html in a browser, opened anew for each fragment: a query of
     its own makes each opening a load, not a move within the page."""
 
+    # Shared by every Page, so that no two openings in a browser have the
+    # same query.
+    openings = itertools.count(1)
+
     def __init__(self, driver, path_or_url):
         self.driver = driver
         self.url = (path_or_url if re.match(r"https?://", str(path_or_url))
                     else pathlib.Path(path_or_url).resolve().as_uri())
-        self.openings = 0
 
     def open(self, fragment=None):
-        self.openings += 1
-        link = f"{self.url}?{self.openings}"
+        query = f"?{next(Page.openings)}"
+        link = f"{self.url}{query}"
         self.driver.get(link if fragment is None else f"{link}#{fragment}")
         # The fields take input once tarven has run. On a busy machine
-        # Firefox may answer the navigation while the page is not yet there.
+        # Firefox may answer the navigation while the page before is still
+        # there, or the new one is not yet parsed: its own query tells them
+        # apart.
         self.driver.wait_until(lambda: self.script(
-            "return document.getElementById('decoder')?.disabled === false"))
+            "return location.search === arguments[0] && "
+            "document.getElementById('decoder')?.disabled === false", query))
 
     def script(self, code, *arguments):
         return self.driver.script(code, *arguments)
