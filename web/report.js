@@ -2,6 +2,9 @@
 // the report shows as soon as the parser reaches this script; the fields'
 // script follows. The fragment is outside input: it only ever becomes
 // tarven's arguments, and what tarven writes shows as text, never markup.
+// An engine pays for the first use of each of its built-ins, and here that
+// is the report's time: so this script keeps to indexed loops and plain
+// string and DOM calls, with no iterators, regular expressions or dataset.
 const element = (id) => document.getElementById(id);
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -10,14 +13,23 @@ let compiledModule = null;
 // Set once tarven has run here: only then do the fields come on.
 let tarvenRuns = false;
 
+// The value of a byte that is a hex digit, either case; -1 for any other.
+function hexDigitValue(byte) {
+  const lower = byte | 0x20;
+  if (byte >= 0x30 && byte <= 0x39) {
+    return byte - 0x30;
+  }
+  return lower >= 0x61 && lower <= 0x66 ? lower - 0x61 + 10 : -1;
+}
+
 // %XX becomes byte XX, as URLs decode; everything else its UTF-8 bytes.
 function percentDecode(text) {
   const input = encoder.encode(text);
   const out = [];
   for (let at = 0; at < input.length; ++at) {
-    const digits = String.fromCharCode(input[at + 1] ?? 0, input[at + 2] ?? 0);
-    if (input[at] === 0x25 && /^[0-9a-f]{2}$/i.test(digits)) {
-      out.push(parseInt(digits, 16));
+    const high = hexDigitValue(input[at + 1]), low = hexDigitValue(input[at + 2]);
+    if (input[at] === 0x25 && high >= 0 && low >= 0) {
+      out.push(16 * high + low);
       at += 2;
     } else {
       out.push(input[at]);
@@ -55,16 +67,23 @@ function splitCommandLine(line) {
 const hexDigits = (number) => number.toString(16).toUpperCase().padStart(2, "0");
 const hexByte = (number) => "0x" + hexDigits(number);
 
+// The decimal number that a line of tarven's report gives after its label;
+// NaN for a line without the label or the number.
+function numberAfter(label, line) {
+  return line.startsWith(label) ? parseInt(line.slice(label.length), 10) : NaN;
+}
+
 // tarven's report gives its numbers in decimal, the BIOS, the logs and the
 // tables in hex: the answer says both, so that tarven's "Error Code 17" is
 // not taken for 0x17, and a decimal typed for hex shows as what it was read
 // as.
 function conversionOf(stdout, qualifier) {
-  const numbers = /^Sense Key (\d+) - \t[^\n]*\nError Code (\d+) - \t/.exec(stdout);
-  if (numbers === null) {
+  const lines = stdout.split("\n");
+  const key = numberAfter("Sense Key ", lines[0]);
+  const code = numberAfter("Error Code ", lines[1] ?? "");
+  if (Number.isNaN(key) || Number.isNaN(code)) {
     return "";
   }
-  const [key, code] = [Number(numbers[1]), Number(numbers[2])];
   const bios = key <= 15 && code <= 255 ? `BIOS code ${hexDigits(key)}${hexDigits(code)}: ` : "";
   return `${bios}Sense Key ${hexByte(key)} = ${key}, Error Code ${hexByte(code)} = ${code}` +
          qualifier;
@@ -76,9 +95,12 @@ function outcomeOf(stdout, status) {
   if (status !== "0") {
     return "Not decoded";
   }
-  const {vendorUnique, unknown} = element("outcome").dataset;
-  const [keyText, codeText] = stdout.split("\n").map((line) => line.split("\t")[1]);
-  const fallback = keyText === unknown || [vendorUnique, unknown].includes(codeText);
+  const outcome = element("outcome");
+  const unknown = outcome.getAttribute("data-unknown");
+  const lines = stdout.split("\n");
+  const keyText = lines[0].split("\t")[1], codeText = lines[1].split("\t")[1];
+  const fallback = keyText === unknown || codeText === unknown ||
+                   codeText === outcome.getAttribute("data-vendor-unique");
   return fallback ? "No standard meaning: the device maker's own code" : "Decoded";
 }
 
@@ -106,7 +128,9 @@ function showResult(stdout, stderr, status, qualifier = "") {
 // Runs tarven on the bytes of a command line and shows its answer; tells
 // whether the answer changed.
 function showTarvenOn(line, qualifier) {
-  const result = runWasiProgram(compiledModule, [programName, ...splitCommandLine(line)]);
+  const args = splitCommandLine(line);
+  args.unshift(programName);
+  const result = runWasiProgram(compiledModule, args);
   return showResult(decoder.decode(result.stdout), decoder.decode(result.stderr),
                     String(result.status), qualifier);
 }

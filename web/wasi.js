@@ -1,6 +1,7 @@
 // The WASI calls that tarven makes, answered for one run: its arguments,
 // its two output streams collected as bytes, and its exit. Every other
-// descriptor is closed. Gives {stdout, stderr, status}.
+// descriptor is closed. Gives {stdout, stderr, status}. It runs within the
+// report's script, and keeps to its plain built-ins.
 function runWasiProgram(module, args) {
   const success = 0, badDescriptor = 8, notSeekable = 70;
   const characterDevice = 2;
@@ -17,11 +18,16 @@ function runWasiProgram(module, args) {
   const wasi = {
     args_sizes_get(countAt, sizeAt) {
       view().setUint32(countAt, args.length, true);
-      view().setUint32(sizeAt, args.reduce((size, arg) => size + arg.length + 1, 0), true);
+      let size = 0;
+      for (let n = 0; n < args.length; ++n) {
+        size += args[n].length + 1;
+      }
+      view().setUint32(sizeAt, size, true);
       return success;
     },
     args_get(pointersAt, textAt) {
-      for (const arg of args) {
+      for (let n = 0; n < args.length; ++n) {
+        const arg = args[n];
         view().setUint32(pointersAt, textAt, true);
         pointersAt += 4;
         bytes().set(arg, textAt);
@@ -75,11 +81,15 @@ function runWasiProgram(module, args) {
     }
   }
   const joined = (chunks) => {
-    const all = new Uint8Array(chunks.reduce((size, chunk) => size + chunk.length, 0));
+    let size = 0;
+    for (let n = 0; n < chunks.length; ++n) {
+      size += chunks[n].length;
+    }
+    const all = new Uint8Array(size);
     let at = 0;
-    for (const chunk of chunks) {
-      all.set(chunk, at);
-      at += chunk.length;
+    for (let n = 0; n < chunks.length; ++n) {
+      all.set(chunks[n], at);
+      at += chunks[n].length;
     }
     return all;
   };

@@ -1,11 +1,11 @@
 // Builds tarven.html from its template. Each @NAME@ in the template gives
-// way to the file NAME beside it (the page's style and scripts), or to what
-// is generated here: the WebAssembly module in base64, and the rows of the
-// sense key and error code tables with their fallback texts, from the very
-// definitions that the program's lookups use, so that the tables a user
-// browses cannot drift from the texts the program prints; and the release
-// with the build's version, a digest of what the page is made of, which
-// the page shows.
+// way to the file NAME beside it (the page's style, and its scripts without
+// their comment lines), or to what is generated here: the WebAssembly
+// module in base64, and the rows of the sense key and error code tables
+// with their fallback texts, from the very definitions that the program's
+// lookups use, so that the tables a user browses cannot drift from the
+// texts the program prints; and the release with the build's version, a
+// digest of what the page is made of, which the page shows.
 //
 // Given a folder as well, it also makes there the page as a web host
 // serves it: index.html, whose policy lets in what the folder holds, the
@@ -258,6 +258,34 @@ struct Build {
     std::string_view release;
 };
 
+// A script as the page carries it: without the lines that hold only a
+// comment, which are for the readers of the source and would take a tenth
+// of the page.
+std::string without_comment_lines(std::string_view script)
+{
+    std::string out;
+    for (std::size_t at = 0; at < script.size();) {
+        const std::size_t end = std::min(script.find('\n', at), script.size() - 1) + 1;
+        const std::string_view line = script.substr(at, end - at);
+        const std::size_t text = line.find_first_not_of(" \t");
+        if (text == std::string_view::npos || !line.substr(text).starts_with("//")) {
+            out.append(line);
+        }
+        at = end;
+    }
+    return out;
+}
+
+// The script file NAME beside the template, as the page carries it.
+std::optional<std::string> read_script(const Build& build, std::string_view name)
+{
+    std::optional<std::string> script = read_file(build.template_folder / name);
+    if (script) {
+        *script = without_comment_lines(*script);
+    }
+    return script;
+}
+
 // What stands for @NAME@: generated, or the file NAME beside the template.
 std::optional<std::string> replacement(std::string_view name, const Build& build,
                                        const Variant& variant)
@@ -276,7 +304,7 @@ std::optional<std::string> replacement(std::string_view name, const Build& build
     }
     if (name == "site-script") {
         return variant.script_file.empty() ? std::string()
-                                           : read_file(build.template_folder / variant.script_file);
+                                           : read_script(build, variant.script_file);
     }
     if (name == "module") {
         return base64(build.module);
@@ -293,10 +321,13 @@ std::optional<std::string> replacement(std::string_view name, const Build& build
     if (name == "vendor-unique-text") {
         return escape_html(vendor_unique_text);
     }
-    if (name.find('.') != std::string_view::npos && name.find('/') == std::string_view::npos) {
-        return read_file(build.template_folder / name);
+    if (name.find('.') == std::string_view::npos || name.find('/') != std::string_view::npos) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    if (name.ends_with(".js")) {
+        return read_script(build, name);
+    }
+    return read_file(build.template_folder / name);
 }
 
 bool is_name_character(char c)
