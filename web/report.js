@@ -67,10 +67,14 @@ function splitCommandLine(line) {
 const hexDigits = (number) => number.toString(16).toUpperCase().padStart(2, "0");
 const hexByte = (number) => "0x" + hexDigits(number);
 
-// The decimal number that a line of tarven's report gives after its label;
-// NaN for a line without the label or the number.
+// The number that a line of tarven's report gives in decimal digits after
+// its label; NaN for a line without them, as for a negative number, which
+// has no hex form to convert to.
 function numberAfter(label, line) {
-  return line.startsWith(label) ? parseInt(line.slice(label.length), 10) : NaN;
+  const first = line.charCodeAt(label.length);
+  return line.startsWith(label) && first >= 0x30 && first <= 0x39
+             ? parseInt(line.slice(label.length), 10)
+             : NaN;
 }
 
 // tarven's report gives its numbers in decimal, the BIOS, the logs and the

@@ -567,6 +567,8 @@ class Answer(PageTest):
             ("/s:4%20/e:2%20/q:99", [makers, "BIOS code 0402: " + numbers.format(4, 4, 2, 2)]),
             # No BIOS code has a Sense Key past 0x0F.
             ("/s:16%20/e:2", [makers, numbers.format(16, 16, 2, 2)]),
+            # Nor has a negative number a hex form.
+            ("/s:%2D1%20/e:2", [makers, ""]),
             ("/s:4", ["Not decoded (exit status 1)", ""]),
         ]
         for link, shown in cases:
