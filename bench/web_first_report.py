@@ -13,7 +13,8 @@ the limit. It reports; it does not judge, as a busy machine is slower.
 WebKit and Firefox give a page the time in whole milliseconds, as much as
 a fifth of WebKit's floor, so a plain median would jump by a millisecond
 from one run to the next: each median is interpolated within the step of
-the timer that holds it."""
+the timer that holds it; and as that step is the largest share of
+WebKit's times, its medians come from twice as many rounds."""
 
 import argparse
 import base64
@@ -29,6 +30,10 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" 
 import browser  # noqa: E402  pylint: disable=wrong-import-position
 
 LINK = "/s:3%20/e:17%20/q:1"
+# Enough rounds for medians that hold from one run to the next, at the step
+# of each engine's timer.
+ROUNDS = {"chromium": 60, "webkit": 120, "firefox": 60}
+
 REPORT = "Sense Key 3 - \tMedium error\nError Code 17 - \tRead Retries Exhausted\n"
 
 # Runs before anything else of the page: the time, from the start of the
@@ -148,7 +153,9 @@ def main():
     browser.add_engine_options(parser)
     parser.add_argument("--engines", nargs="+", choices=browser.ENGINES,
                         default=list(browser.ENGINES), help="the engines to measure")
-    parser.add_argument("--rounds", type=int, default=60, help="how many rounds to time")
+    parser.add_argument("--rounds", type=int,
+                        help="how many rounds to time in each engine (by default "
+                        + ", ".join(f"{engine} {rounds}" for engine, rounds in ROUNDS.items()) + ")")
     parser.add_argument("page", help="the built tarven.html")
     options = parser.parse_args()
 
@@ -166,9 +173,10 @@ def main():
             urls[kind] = path.as_uri()
         for engine in options.engines:
             options.engine = engine
+            rounds = options.rounds or ROUNDS[engine]
             times = {kind: [] for kind in pages}
             with browser.session(options) as driver:
-                for round_number in range(options.rounds):
+                for round_number in range(rounds):
                     order = list(pages)
                     shuffled.shuffle(order)
                     for kind in order:
@@ -176,7 +184,7 @@ def main():
                             first_report(driver, f"{urls[kind]}?{round_number}#{LINK}"))
                 resolution = driver.script(RESOLUTION)
             medians = {kind: median(times[kind], resolution) for kind in pages}
-            print(f"{engine}: first report, median of {options.rounds} rounds from file:// "
+            print(f"{engine}: first report, median of {rounds} rounds from file:// "
                   f"(timer {resolution:g} ms): "
                   f"tarven.html ({size} bytes) {medians['page']:.1f} ms, static floor "
                   f"{medians['floor']:.1f} ms, limit page {medians['limit']:.1f} ms; "
