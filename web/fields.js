@@ -9,7 +9,7 @@ function fragmentOf(line) {
   let out = "";
   for (const byte of line) {
     const c = String.fromCharCode(byte);
-    const escape = "%" + byte.toString(16).toUpperCase().padStart(2, "0");
+    const escape = "%" + hexDigits(byte);
     out += /[A-Za-z0-9\/:.+_~-]/.test(c) ? c : escape;
   }
   return out;
